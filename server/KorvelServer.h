@@ -79,7 +79,7 @@ public:
     // For the sessions: the TLS settings when the port speaks TLS, none for plain TCP.
     TlsContext *tls() const { return m_tls.get(); }
     bool allowPlain() const { return m_tlsSettings.allowPlain; }
-    std::array<char, 16 * 1024> &readBuffer() { return m_readBuffer; }
+    std::array<char, 32 * 1024> &readBuffer() { return m_readBuffer; }
     qint64 steadyMs() const;
     // A refused login; unchecked when it was refused for the queue or the address's share.
     void loginRefused(const QString &address, const QString &user, bool checked = true);
@@ -129,7 +129,7 @@ private:
     std::atomic<bool> m_ownLoop{false};
     std::thread m_thread;
     QTimer m_pump;
-    std::array<char, 16 * 1024> m_readBuffer{};
+    std::array<char, 32 * 1024> m_readBuffer{}; // room for a whole TLS record
     std::mt19937 m_random{17814};
     quint64 m_nextId = 0;
     int m_simulatedMessages = 0;

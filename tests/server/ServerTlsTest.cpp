@@ -94,6 +94,8 @@ public:
     // The session to resume elsewhere, once a ticket has arrived (after a reply); the caller frees it.
     SSL_SESSION *session() const { return SSL_get1_session(m_ssl); }
     int version() const { return SSL_version(m_ssl); }
+    SSL *native() const { return m_ssl; }
+    int fd() const { return m_fd; }
     bool send(const QByteArray &bytes)
     {
         return SSL_write(m_ssl, bytes.constData(), int(bytes.size())) == bytes.size();
@@ -397,6 +399,70 @@ TEST_F(ServerTls, EverySessionTheServerEndsEndsWithCloseNotify)
     }
 }
 
+// After the handshake a TLS 1.3 session's records are no longer OpenSSL's on the server's side: each
+// suite, records split and joined every way, and key updates both ways keep the session whole.
+TEST_F(ServerTls, Tls13SessionsKeepTheirRecordsAcrossEverySuiteSplitAndKeyUpdate)
+{
+    options.maxRequestsPerSecond = 0;
+    start();
+    constexpr int pings = 3000;
+    QByteArray manyPings;
+    for (int i = 0; i < pings; ++i)
+        manyPings += requestBytes(QStringLiteral("ping"), {});
+    for (const char *suite : {"TLS_AES_128_GCM_SHA256", "TLS_AES_256_GCM_SHA384", "TLS_CHACHA20_POLY1305_SHA256"}) {
+        TlsClient client(server->port(), [suite](SSL_CTX *ctx) {
+            SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+            SSL_CTX_set_ciphersuites(ctx, suite);
+        });
+        ASSERT_TRUE(client.ready()) << suite;
+        EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(client.native())), suite);
+        // The login in records of 3 bytes: many records in one read, each request across several.
+        const QByteArray login = loginBytes("demo", password);
+        for (qsizetype at = 0; at < login.size(); at += 3)
+            ASSERT_TRUE(client.send(login.mid(at, 3)));
+        EXPECT_FALSE(client.readUntil("tblhaklar").isEmpty()) << suite;
+        // Requests over two records, and replies over several.
+        ASSERT_TRUE(client.send(manyPings));
+        int pongs = 0;
+        while (pongs < pings && !client.readUntil("pong").isEmpty())
+            ++pongs;
+        EXPECT_EQ(pongs, pings) << suite;
+        // The client's key changes, then both keys at the client's request.
+        for (const int kind : {SSL_KEY_UPDATE_NOT_REQUESTED, SSL_KEY_UPDATE_REQUESTED, SSL_KEY_UPDATE_REQUESTED}) {
+            ASSERT_EQ(SSL_key_update(client.native(), kind), 1);
+            ASSERT_TRUE(client.send(requestBytes(QStringLiteral("ping"), {})));
+            EXPECT_FALSE(client.readUntil("pong").isEmpty()) << suite << " key update " << kind;
+        }
+        server->close();
+        EXPECT_EQ(client.endOfSession(), SSL_ERROR_ZERO_RETURN) << suite;
+        start();
+    }
+}
+
+// A record that is not the client's, or not a record at all, ends that session alone.
+TEST_F(ServerTls, AForgedOrMalformedRecordEndsItsSessionWithTheReason)
+{
+    const QByteArray forged[] = {
+        QByteArray("\x17\x03\x03\x00\x20", 5) + QByteArray(32, '\x5a'),
+        QByteArray("\x14\x03\x03\x00\x01\x01", 6),
+        QByteArray("\x17\x03\x03\xff\xff", 5) + QByteArray(100, 'x'),
+        QByteArray("\x17\x03\x03\x00\x03xyz", 8),
+    };
+    for (const QByteArray &record : forged) {
+        TlsClient client(server->port());
+        ASSERT_TRUE(client.ready());
+        ASSERT_TRUE(client.login());
+        ASSERT_EQ(::write(client.fd(), record.constData(), size_t(record.size())), record.size());
+        EXPECT_TRUE(client.closed()) << record.left(5).toHex().constData();
+    }
+    const QStringList lines = logLines();
+    EXPECT_FALSE(lines.filter(u"a record failed its integrity check").isEmpty());
+    EXPECT_FALSE(lines.filter(u"unexpected record type 20").isEmpty());
+    EXPECT_FALSE(lines.filter(u"record of 65535 bytes").isEmpty());
+    EXPECT_FALSE(lines.filter(u"record of 3 bytes").isEmpty());
+    expectServed();
+}
+
 // OpenSSL writes the session tickets and the replies to the socket itself: clients gone before them
 // must not end the process with a broken pipe.
 TEST_F(ServerTls, ClientsGoneRightAfterTheHandshakeOrDuringAReplyLeaveTheServerServing)
@@ -601,11 +667,13 @@ TEST(ServerTlsLoad, TenThousandIdleSessionsCostLittleAndTheirMassExpiryStallsNoO
                 double(idle - before) / count, after - before, p99, pings.back(), pings.size());
     server.terminate();
     server.waitForFinished(5000);
-    // Holding their record buffers, idle sessions cost over 30 KiB each; without them, what OpenSSL
-    // keeps of a session and what the heap kept of their handshakes. AddressSanitizer's allocator
-    // keeps freed memory in quarantine: the resident size says nothing about the sessions there.
+    // Holding OpenSSL's object and its record buffers, idle sessions cost over 30 KiB each; with
+    // their records protected by the server itself, about what a plain TCP session costs.
+    // AddressSanitizer's allocator keeps freed memory in quarantine: the resident size says nothing
+    // about the sessions there.
 #ifndef __SANITIZE_ADDRESS__
-    EXPECT_LT(double(idle - before) / count, 20.0) << "KiB per idle TLS session";
+    EXPECT_LT(double(idle - before) / count, 4.0) << "KiB per idle TLS session";
+    EXPECT_LT(idle - before, 50 * 1024) << "KiB for all of them";
 #endif
     // The goal is 10 ms on an idle machine; the bound leaves room for a loaded test machine (and the
     // sanitizers' cost), not for the hundreds of milliseconds a trim of the whole heap took.
