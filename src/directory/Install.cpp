@@ -24,7 +24,7 @@ void install(ClientParts &parts)
 {
     // The handlers own the directory and the rights: they live as long as the dispatcher does.
     auto directory = std::make_shared<DeviceDirectory>(parts.deviceList, parts.screen);
-    auto rights = std::make_shared<UserRights>(parts.screen);
+    auto rights = std::make_shared<UserRights>(parts.screen, parts.state);
     auto *selection = new DeviceSelection(parts.deviceList, parts.screen, parts.environment, parts.state,
                                           parts.table, parts.connection, &parts.owner);
     parts.selection = selection;

@@ -1,7 +1,9 @@
 #include "directory/UserRights.h"
 
+#include "core/ClientState.h"
 #include "core/NumberText.h"
 #include "core/Screen.h"
+#include "directory/DeviceKind.h"
 #include "link/ReplyText.h"
 
 namespace korvel
@@ -48,7 +50,11 @@ void UserRights::handleViewRights(ReplyText &text)
     }
     const qint32 views = m_viewRights[0];
     m_screen.setVisible(QStringLiteral("Panel30"), views & 2);
-    m_screen.setVisible(QStringLiteral("Panel7"), views & 1);
+    // A relay on screen has its own panel in place of the instantaneous view: rights that come again
+    // while it is selected (a reconnect's login) leave that view hidden, or its values would be drawn
+    // instead of the relay's.
+    m_screen.setVisible(QStringLiteral("Panel7"),
+                        (views & 1) && m_state.lastDeviceKind != DeviceKind::overcurrentRelay);
 }
 
 void UserRights::handleCommandRights(ReplyText &text)

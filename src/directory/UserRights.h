@@ -8,13 +8,14 @@ namespace korvel
 
 class ReplyText;
 class Screen;
+struct ClientState;
 
 // Applies the user's rights as they arrive: "haklar" shows or hides the relay panel and the
 // instantaneous view, "tblhaklar" enables each command control whose bit is set.
 class UserRights final
 {
 public:
-    explicit UserRights(Screen &screen) : m_screen(screen) {}
+    UserRights(Screen &screen, const ClientState &state) : m_screen(screen), m_state(state) {}
 
     // A new received chunk begins: a "haklar" field that is not a number counts as 0 again.
     void beginChunk() { m_viewRights = {0, 0}; }
@@ -23,6 +24,7 @@ public:
 
 private:
     Screen &m_screen;
+    const ClientState &m_state;
     std::array<qint32, 2> m_viewRights{};
 };
 

@@ -11,14 +11,15 @@ namespace korvel::ViewData
 namespace
 {
 // Page by page: 0 instantaneous, 1 consumption, 2 overcurrent relay, 3 harmonics, 4 capacitors,
-// 5 settings, 6 meter reading, 8 meter reading details.
+// 5 settings, 6 meter reading, 8 meter reading details. The relay's displays show its own readings
+// and the instantaneous values its click asks for, whichever came last.
 const struct {
     int page;
     std::initializer_list<DataKind> kinds;
 } pages[] = {
     {0, {DataKind::Instantaneous}},
     {1, {DataKind::Consumption, DataKind::PeriodReport}},
-    {2, {DataKind::RelayValues}},
+    {2, {DataKind::RelayValues, DataKind::Instantaneous}},
     {3, {DataKind::Harmonics}},
     {4, {DataKind::Capacitors}},
     {5, {DataKind::Settings}},
