@@ -157,6 +157,8 @@ void ClientSession::handOver()
 
 size_t ClientSession::readRecords(char *data, size_t size, asio::error_code &ec)
 {
+    static_assert(std::tuple_size_v<std::remove_reference_t<decltype(m_server.readBuffer())>> >=
+                  TlsRecords::maxRecordBytes());
     const size_t n = m_records->read(m_socket.native_handle(), data, size, ec);
     if (!m_records->failure().isEmpty()) {
         m_tlsBroken = true;

@@ -1,7 +1,5 @@
 #include "TlsRecords.h"
 
-#include <QList>
-
 #include <asio/error.hpp>
 
 #include <openssl/core_names.h>
@@ -180,19 +178,20 @@ Handover *handoverOf(const SSL *ssl, bool create)
 // A key log line: "<label> <client random> <secret>", in hexadecimal.
 void secretLogged(const SSL *ssl, const char *line)
 {
-    const QByteArray text(line);
-    const QList<QByteArray> parts = text.split(' ');
-    if (parts.size() != 3)
+    const std::string_view text(line);
+    const size_t labelEnd = text.find(' ');
+    const size_t randomEnd = labelEnd == std::string_view::npos ? labelEnd : text.find(' ', labelEnd + 1);
+    if (randomEnd == std::string_view::npos)
         return;
+    const std::string_view label = text.substr(0, labelEnd);
     QByteArray *secret = nullptr;
-    if (parts[0] == "CLIENT_TRAFFIC_SECRET_0")
+    if (label == "CLIENT_TRAFFIC_SECRET_0")
         secret = &handoverOf(ssl, true)->clientSecret;
-    else if (parts[0] == "SERVER_TRAFFIC_SECRET_0")
+    else if (label == "SERVER_TRAFFIC_SECRET_0")
         secret = &handoverOf(ssl, true)->serverSecret;
     if (secret)
-        *secret = QByteArray::fromHex(parts[2]);
-    QByteArray copy = parts[2];
-    OPENSSL_cleanse(copy.data(), size_t(copy.size()));
+        *secret = QByteArray::fromHex(
+            QByteArray::fromRawData(line + randomEnd + 1, qsizetype(text.size() - randomEnd - 1)));
 }
 
 // Counts the records each way once their application secret is known: the session tickets OpenSSL
@@ -258,6 +257,7 @@ TlsRecords::~TlsRecords() = default;
 
 size_t TlsRecords::read(int fd, char *data, size_t size, asio::error_code &ec)
 {
+    Q_ASSERT(size >= maxRecordBytes());
     ec = {};
     if (!m_failure.isEmpty()) {
         ec = asio::error::operation_aborted;

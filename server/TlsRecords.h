@@ -33,7 +33,7 @@ public:
     static std::unique_ptr<TlsRecords> takeOver(SSL *ssl);
     ~TlsRecords();
 
-    // The client's data from the socket fd, in place in data (size at least maxRecordBytes() * 2):
+    // The client's data from the socket fd, in place in data (size at least maxRecordBytes()):
     // would_block when nothing whole has come, eof after close_notify or the end of the stream. A
     // damaged or unexpected record ends it with failure() set.
     size_t read(int fd, char *data, size_t size, asio::error_code &ec);
