@@ -413,6 +413,9 @@ TEST_F(ServerTls, Tls13SessionsKeepTheirRecordsAcrossEverySuiteSplitAndKeyUpdate
         TlsClient client(server->port(), [suite](SSL_CTX *ctx) {
             SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
             SSL_CTX_set_ciphersuites(ctx, suite);
+            // Records padded with zeros up to a multiple of 512 bytes: the content type is the last
+            // byte that is not padding.
+            SSL_CTX_set_block_padding(ctx, 512);
         });
         ASSERT_TRUE(client.ready()) << suite;
         EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(client.native())), suite);
