@@ -4,6 +4,7 @@
 // it makes, thousands of connections reaching the login deadline together, control bytes for the log,
 // clients that never read, and requests that reach past the user's rights.
 #include "Clock.h"
+#include "HostPauses.h"
 #include "KorvelServer.h"
 #include "PasswordHash.h"
 #include "RawClient.h"
@@ -102,7 +103,8 @@ UserAccount account(const char *name, std::array<int, 2> view, std::array<int, 6
     return user;
 }
 
-// A logged-in user that pings 40 times a second on a thread of its own while a test goes on.
+// A logged-in user that pings 40 times a second on a thread of its own while a test goes on. A ping
+// that a pause of the whole machine delayed is left out.
 class PingingBystander final
 {
 public:
@@ -111,10 +113,11 @@ public:
         m_loggedIn = m_client.login("izleyici", "izleyici");
         m_thread = std::thread([this] {
             while (!m_stop) {
+                const double sent = HostPauses::nowMs();
                 const double ms = m_client.pingMs();
                 {
                     std::lock_guard lock(m_mutex);
-                    m_pings.push_back(ms);
+                    m_pings.emplace_back(sent, ms);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
@@ -132,9 +135,13 @@ public:
     double p99()
     {
         stop();
-        std::vector<double> pings = m_pings;
-        for (double &ms : pings)
-            ms = ms < 0 ? 1e9 : ms;
+        std::vector<double> pings;
+        for (const auto &[sent, ms] : m_pings) {
+            if (ms < 0)
+                pings.push_back(1e9);
+            else if (!m_pauses.overlap(sent, sent + ms))
+                pings.push_back(ms);
+        }
         std::sort(pings.begin(), pings.end());
         return pings.empty() ? 1e9 : pings[size_t(double(pings.size() - 1) * 0.99)];
     }
@@ -148,11 +155,12 @@ private:
             m_thread.join();
     }
 
+    HostPauses m_pauses;
     RawClient m_client;
     bool m_loggedIn = false;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
-    std::vector<double> m_pings;
+    std::vector<std::pair<double, double>> m_pings; // when sent, how long until answered (-1: never)
     std::thread m_thread;
 };
 
@@ -709,7 +717,8 @@ TEST_F(HostileClients, ThousandsReachingTheLoginDeadlineTogetherDoNotStallTheLoo
     ASSERT_TRUE(bystander.login("demo", "demo"));
     constexpr int count = 3000;
     // A ping on a fixed schedule, each timed from when it was due: a stall delays every ping due
-    // during it, not only the one that was waiting.
+    // during it, not only the one that was waiting. A ping that a pause of the whole machine delayed
+    // says nothing of the server and is left out.
     auto round = [&]() -> double {
         std::vector<std::unique_ptr<RawClient>> waiting;
         QElapsedTimer timer;
@@ -721,32 +730,41 @@ TEST_F(HostileClients, ThousandsReachingTheLoginDeadlineTogetherDoNotStallTheLoo
         EXPECT_TRUE(waitFor([&] { return server->sessionCount() == count + 1; }, 5000));
         if (timer.elapsed() > options.loginDeadlineMs - 500)
             return -1; // not all connected well before the deadline: no measure
-        auto ms = [&] { return double(timer.nsecsElapsed()) / 1e6; };
+        const HostPauses pauses;
+        auto ms = [] { return HostPauses::nowMs(); };
         std::deque<double> due;
-        std::vector<double> delays;
+        std::vector<std::pair<double, double>> answered; // when due, when answered
         double next = ms();
+        const double started = next;
         double end = 1e18;
-        while (ms() < end && ms() < 15'000) {
+        while (ms() < end && ms() - started < 15'000) {
             for (const double now = ms(); next <= now; next += 1.0) {
                 bystander.sendSome(QByteArray("ping\xF4\xF4\xF4"));
                 due.push_back(next);
             }
             if (!bystander.readUntil("pong\x01\xF4\xF4\xF4", 1).isEmpty() && !due.empty()) {
-                delays.push_back(ms() - due.front());
+                answered.emplace_back(due.front(), ms());
                 due.pop_front();
             }
             if (end > 1e17 && server->sessionCount() == 1)
                 end = ms() + 300;
         }
         EXPECT_EQ(server->sessionCount(), 1) << "every waiting connection closed";
+        std::vector<double> delays;
+        for (const auto &[dueMs, answerMs] : answered) {
+            if (!pauses.overlap(dueMs, answerMs))
+                delays.push_back(answerMs - dueMs);
+        }
         EXPECT_GT(delays.size(), 1000u);
         if (delays.empty())
             return -1;
         std::sort(delays.begin(), delays.end());
         const double p999 = delays[size_t(double(delays.size() - 1) * 0.999)];
+        const auto [pauseCount, pauseMs] = pauses.seen();
         std::printf("%d connections closed at the login deadline: bystander p99.9 %.2f ms, max %.2f ms over "
-                    "%zu pings\n",
-                    count, p999, delays.back(), delays.size());
+                    "%zu pings (%zu more left out, delayed by %zu pauses of the machine, %.0f ms in all)\n",
+                    count, p999, delays.back(), delays.size(), answered.size() - delays.size(), pauseCount,
+                    pauseMs);
         return p999;
     };
     // A stall of the loop shows in every round; a busy test machine now and then delays one, so the

@@ -189,8 +189,12 @@ TEST_F(ServerRobustness, AClientThatNeverReadsIsDroppedWithoutStallingOthers)
     EXPECT_TRUE(dropped);
     EXPECT_GT(pongs, 0);
     EXPECT_TRUE(logged(QStringLiteral("client stopped reading")));
+    // The value notices sent while the sleeper was read may still be on their way ahead of the pong.
     reader->send(QByteArray("ping\xF4\xF4\xF4"));
-    EXPECT_EQ(reader->next(), QByteArray("pong\x01\xF4\xF4\xF4"));
+    QByteArray reply = reader->next();
+    while (reply.startsWith("cihaz"))
+        reply = reader->next();
+    EXPECT_EQ(reply, QByteArray("pong\x01\xF4\xF4\xF4"));
 }
 
 TEST_F(ServerRobustness, HoldsAThousandConnections)
