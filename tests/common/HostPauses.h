@@ -51,6 +51,16 @@ public:
         return std::any_of(m_pauses.begin(), m_pauses.end(),
                            [&](const auto &pause) { return pause.first < toMs && pause.second > fromMs; });
     }
+    // The lengths of the spans (from, to) that no pause touched, in their order.
+    std::vector<double> unpaused(const std::vector<std::pair<double, double>> &spans) const
+    {
+        std::vector<double> lengths;
+        for (const auto &[from, to] : spans) {
+            if (!overlap(from, to))
+                lengths.push_back(to - from);
+        }
+        return lengths;
+    }
     // The pauses so far: how many and how long in all.
     std::pair<size_t, double> seen() const
     {

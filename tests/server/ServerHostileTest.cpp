@@ -117,7 +117,10 @@ public:
                 const double ms = m_client.pingMs();
                 {
                     std::lock_guard lock(m_mutex);
-                    m_pings.emplace_back(sent, ms);
+                    if (ms < 0)
+                        ++m_unanswered;
+                    else
+                        m_pings.emplace_back(sent, sent + ms);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
@@ -135,17 +138,12 @@ public:
     double p99()
     {
         stop();
-        std::vector<double> pings;
-        for (const auto &[sent, ms] : m_pings) {
-            if (ms < 0)
-                pings.push_back(1e9);
-            else if (!m_pauses.overlap(sent, sent + ms))
-                pings.push_back(ms);
-        }
+        std::vector<double> pings = m_pauses.unpaused(m_pings);
+        pings.insert(pings.end(), m_unanswered, 1e9);
         std::sort(pings.begin(), pings.end());
         return pings.empty() ? 1e9 : pings[size_t(double(pings.size() - 1) * 0.99)];
     }
-    size_t count() const { return m_pings.size(); }
+    size_t count() const { return m_pings.size() + m_unanswered; }
 
 private:
     void stop()
@@ -160,7 +158,8 @@ private:
     bool m_loggedIn = false;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
-    std::vector<std::pair<double, double>> m_pings; // when sent, how long until answered (-1: never)
+    std::vector<std::pair<double, double>> m_pings; // when sent, when answered
+    size_t m_unanswered = 0;
     std::thread m_thread;
 };
 
@@ -512,17 +511,22 @@ TEST_F(HostileClients, ClientsThatNeverReadDoNotDelayTheOthers)
                                          "demo\x01"
                                          "demo\x02\xF4\xF4\xF4"));
     }
-    std::vector<double> pings;
+    // A ping that a pause of the whole machine delayed is left out.
+    const HostPauses pauses;
+    std::vector<std::pair<double, double>> spans; // when sent, when answered
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 3000) {
         for (auto &s : sleepers)
             s->sendSome(heavy);
-        pings.push_back(bystander.pingMs());
+        const double sent = HostPauses::nowMs();
+        const double ms = bystander.pingMs();
+        EXPECT_GE(ms, 0) << "the bystander always gets its pong";
+        spans.emplace_back(sent, sent + ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
-    ASSERT_FALSE(pings.empty());
-    EXPECT_EQ(std::count(pings.begin(), pings.end(), -1.0), 0) << "the bystander always got its pong";
+    std::vector<double> pings = pauses.unpaused(spans);
+    ASSERT_GT(pings.size(), spans.size() / 2);
     std::sort(pings.begin(), pings.end());
     const double p50 = pings[pings.size() / 2];
     const double p99 = pings[size_t(double(pings.size() - 1) * 0.99)];
@@ -750,11 +754,7 @@ TEST_F(HostileClients, ThousandsReachingTheLoginDeadlineTogetherDoNotStallTheLoo
                 end = ms() + 300;
         }
         EXPECT_EQ(server->sessionCount(), 1) << "every waiting connection closed";
-        std::vector<double> delays;
-        for (const auto &[dueMs, answerMs] : answered) {
-            if (!pauses.overlap(dueMs, answerMs))
-                delays.push_back(answerMs - dueMs);
-        }
+        std::vector<double> delays = pauses.unpaused(answered);
         EXPECT_GT(delays.size(), 1000u);
         if (delays.empty())
             return -1;

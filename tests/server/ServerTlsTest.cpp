@@ -9,6 +9,7 @@
 #include "link/MessageFramer.h"
 
 #include "Clock.h"
+#include "HostPauses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -409,7 +410,8 @@ TEST_F(ServerTls, Tls13SessionsKeepTheirRecordsAcrossEverySuiteSplitAndKeyUpdate
     QByteArray manyPings;
     for (int i = 0; i < pings; ++i)
         manyPings += requestBytes(QStringLiteral("ping"), {});
-    for (const char *suite : {"TLS_AES_128_GCM_SHA256", "TLS_AES_256_GCM_SHA384", "TLS_CHACHA20_POLY1305_SHA256"}) {
+    for (const char *suite :
+         {"TLS_AES_128_GCM_SHA256", "TLS_AES_256_GCM_SHA384", "TLS_CHACHA20_POLY1305_SHA256"}) {
         TlsClient client(server->port(), [suite](SSL_CTX *ctx) {
             SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
             SSL_CTX_set_ciphersuites(ctx, suite);
@@ -431,7 +433,8 @@ TEST_F(ServerTls, Tls13SessionsKeepTheirRecordsAcrossEverySuiteSplitAndKeyUpdate
             ++pongs;
         EXPECT_EQ(pongs, pings) << suite;
         // The client's key changes, then both keys at the client's request.
-        for (const int kind : {SSL_KEY_UPDATE_NOT_REQUESTED, SSL_KEY_UPDATE_REQUESTED, SSL_KEY_UPDATE_REQUESTED}) {
+        for (const int kind :
+             {SSL_KEY_UPDATE_NOT_REQUESTED, SSL_KEY_UPDATE_REQUESTED, SSL_KEY_UPDATE_REQUESTED}) {
             ASSERT_EQ(SSL_key_update(client.native(), kind), 1);
             ASSERT_TRUE(client.send(requestBytes(QStringLiteral("ping"), {})));
             EXPECT_FALSE(client.readUntil("pong").isEmpty()) << suite << " key update " << kind;
@@ -651,23 +654,27 @@ TEST(ServerTlsLoad, TenThousandIdleSessionsCostLittleAndTheirMassExpiryStallsNoO
     const long idle = residentKib(server.processId());
 
     // The bystander pings 40 times a second until every session has reached the idle limit and gone.
-    std::vector<double> pings;
-    QElapsedTimer round;
+    // A ping that a pause of the whole machine delayed is left out.
+    const HostPauses pauses;
+    std::vector<std::pair<double, double>> spans; // when sent, when answered
     while (timer.elapsed() < loggedInMs + 5000 + 2500) {
-        round.start();
+        const double sent = HostPauses::nowMs();
         ASSERT_TRUE(bystander->send(requestBytes(QStringLiteral("ping"), {})));
         ASSERT_FALSE(bystander->readUntil("pong").isEmpty());
-        pings.push_back(double(round.nsecsElapsed()) / 1e6);
+        spans.emplace_back(sent, HostPauses::nowMs());
         QThread::msleep(25);
     }
+    std::vector<double> pings = pauses.unpaused(spans);
+    ASSERT_GT(pings.size(), spans.size() / 2);
     std::sort(pings.begin(), pings.end());
     const double p99 = pings[size_t(double(pings.size() - 1) * 0.99)];
     const long after = residentKib(server.processId());
     std::printf("%d idle TLS sessions: %lld ms of handshakes, logged in at %lld ms; server resident %ld KiB "
                 "before, +%ld KiB idle (%.2f KiB each), +%ld KiB after their expiry; bystander p99 %.2f ms, "
-                "max %.2f ms over %zu pings\n",
+                "max %.2f ms over %zu pings (%zu more that pauses of the machine delayed)\n",
                 count, qlonglong(handshakesMs), qlonglong(loggedInMs), before, idle - before,
-                double(idle - before) / count, after - before, p99, pings.back(), pings.size());
+                double(idle - before) / count, after - before, p99, pings.back(), pings.size(),
+                spans.size() - pings.size());
     server.terminate();
     server.waitForFinished(5000);
     // Holding OpenSSL's object and its record buffers, idle sessions cost over 30 KiB each; with
