@@ -186,9 +186,11 @@ void FieldGateway::stop()
         line->stop();
 }
 
+// A timer whose time came before stop() is on its way and not cancelled: once stopped, neither timer
+// starts again, or the server's loop never runs out of work.
 void FieldGateway::schedulePoll()
 {
-    if (m_pollSeconds <= 0)
+    if (m_pollSeconds <= 0 || !*m_alive)
         return;
     m_pollTimer.expires_after(std::chrono::seconds(m_pollSeconds));
     m_pollTimer.async_wait([this](const asio::error_code &ec) {
@@ -201,6 +203,8 @@ void FieldGateway::schedulePoll()
 
 void FieldGateway::scheduleProbe()
 {
+    if (!*m_alive)
+        return;
     m_probeTimer.expires_after(std::chrono::seconds(m_settings.probeSeconds));
     m_probeTimer.async_wait([this](const asio::error_code &ec) {
         if (ec)

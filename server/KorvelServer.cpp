@@ -96,6 +96,9 @@ struct KorvelServer::Network {
     std::optional<asio::signal_set> signals;
     std::optional<asio::signal_set> hangup;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // Set when the server closes. A timer whose time came before, while the loop was busy, is on its
+    // way and not cancelled: its handler must not start it again, or the loop never runs out of work.
+    bool stopping = false;
     std::unordered_map<ClientSession *, std::shared_ptr<ClientSession>> sessions;
     std::deque<std::shared_ptr<ClientSession>> turns;
     bool draining = false;
@@ -184,7 +187,7 @@ KorvelServer::~KorvelServer()
 
 void KorvelServer::pace(size_t timer, int seconds, void (KorvelServer::*notice)())
 {
-    if (seconds <= 0)
+    if (seconds <= 0 || m_net->stopping)
         return;
     m_net->pace[timer].expires_after(std::chrono::seconds(seconds));
     m_net->pace[timer].async_wait([this, timer, seconds, notice](const asio::error_code &ec) {
@@ -450,6 +453,8 @@ void KorvelServer::endedBeforeLogin(const QString &address, const QString &reaso
 
 void KorvelServer::sweep()
 {
+    if (m_net->stopping)
+        return;
     const int interval = std::clamp(
         std::min({m_options.loginDeadlineMs, m_options.idleTimeoutMs, m_options.writeStallMs}) / 4, 10, 1000);
     m_net->sweep.expires_after(std::chrono::milliseconds(interval));
@@ -659,6 +664,7 @@ void KorvelServer::close()
 void KorvelServer::closeNow()
 {
     Network &n = *m_net;
+    n.stopping = true;
     asio::error_code ec;
     n.acceptor.close(ec);
     n.acceptPause.cancel();

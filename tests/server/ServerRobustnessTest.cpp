@@ -1,8 +1,15 @@
+#include "RawClient.h"
 #include "ServerFixture.h"
 
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <random>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -221,4 +228,46 @@ TEST_F(ServerRobustness, HoldsAThousandConnections)
     EXPECT_EQ(answered, count);
     clients.clear();
     EXPECT_TRUE(QTest::qWaitFor([this] { return server->sessionCount() == 0; }, 10000));
+}
+
+// A timer whose time came while the loop was busy is already on its way when the server is told to
+// stop: it must not start again, or the loop never ends and close() waits for it forever. The log line
+// of a client that leaves keeps the loop busy for 50 ms, longer than the 10 ms between sweeps, and
+// close() is called meanwhile; the order in which the loop then finds the two differs from round to
+// round.
+TEST(ServerStop, ATimerDueWhileTheLoopWasBusyDoesNotOutliveClose)
+{
+    using namespace std::chrono_literals;
+    ensureServerTestApplication();
+    ServerConfig config = ServerConfig::demo();
+    config.pace = {1, 1, 1};
+    ServerOptions options;
+    options.writeStallMs = 40; // a sweep every 10 ms
+    ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(12, 0), QTimeZone::utc()));
+    for (int round = 0; round < 5; ++round) {
+        std::promise<void> busy;
+        std::future<void> loopBusy = busy.get_future();
+        std::atomic<bool> told{false};
+        const ServerLog log([&](const QString &line) {
+            if (line.contains(QStringLiteral("closed by the client")) && !told.exchange(true)) {
+                busy.set_value();
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+        auto server = std::make_unique<KorvelServer>(config, clock, log, options);
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+        server->runOnOwnThread();
+        {
+            RawClient client(server->port());
+            ASSERT_TRUE(client.login("demo", "demo"));
+        }
+        ASSERT_EQ(loopBusy.wait_for(5s), std::future_status::ready);
+        auto closed = std::async(std::launch::async, [&] { server->close(); });
+        if (closed.wait_for(5s) != std::future_status::ready) {
+            // The loop's thread cannot be ended from here, nor the server destroyed.
+            std::fprintf(stderr, "round %d: close() still waits for the server's loop after 5 s\n", round);
+            std::abort();
+        }
+        server.reset();
+    }
 }
