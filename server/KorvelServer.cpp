@@ -633,7 +633,7 @@ void KorvelServer::listenForHangup()
 {
     // The operator has moved the audit log aside (logrotate): start a new file under the same name.
     m_net->hangup->async_wait([this](const asio::error_code &ec, int) {
-        if (ec)
+        if (ec || m_net->stopping)
             return;
         QString error;
         if (m_audit.isOpen())
