@@ -44,13 +44,6 @@ public:
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
-    // Whether the machine paused at some time between the two.
-    bool overlap(double fromMs, double toMs) const
-    {
-        std::lock_guard lock(m_mutex);
-        return std::any_of(m_pauses.begin(), m_pauses.end(),
-                           [&](const auto &pause) { return pause.first < toMs && pause.second > fromMs; });
-    }
     // The lengths of the spans (from, to) that no pause touched, in their order.
     std::vector<double> unpaused(const std::vector<std::pair<double, double>> &spans) const
     {
@@ -72,6 +65,14 @@ public:
     }
 
 private:
+    // Whether the machine paused at some time between the two.
+    bool overlap(double fromMs, double toMs) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::any_of(m_pauses.begin(), m_pauses.end(),
+                           [&](const auto &pause) { return pause.first < toMs && pause.second > fromMs; });
+    }
+
     const double m_thresholdMs;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
