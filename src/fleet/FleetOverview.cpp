@@ -156,6 +156,9 @@ void FleetOverview::readMonths(qint64 nowMs)
 {
     // The months the history holds (or the watch kept from before a new login) for rows that no
     // counters reached yet: a share of each tick, so that thousands of devices never hold the window up.
+    if (m_monthsToRead.empty())
+        return;
+    const PenaltyWatch::Batch batch(m_watch);
     QElapsedTimer spent;
     spent.start();
     while (!m_monthsToRead.empty() && spent.elapsed() < MonthReadingBudgetMs) {

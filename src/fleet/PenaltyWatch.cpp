@@ -18,6 +18,12 @@ PenaltyWatch::PenaltyWatch(QString historyFile) : m_file(std::move(historyFile))
 
 PenaltyWatch::~PenaltyWatch() = default;
 
+PenaltyWatch::Batch::~Batch()
+{
+    if (--m_watch.m_batches == 0)
+        m_watch.m_reader.reset();
+}
+
 PenaltyWatch::MonthSpan PenaltyWatch::monthOf(qint64 timeMs)
 {
     const QDate date = QDateTime::fromMSecsSinceEpoch(timeMs).date();
@@ -59,6 +65,8 @@ PenaltyWatch::Device &PenaltyWatch::deviceFor(const QString &serial, qint64 time
         for (const history::Event &e :
              r->events(serial, {history::EventKind::PenaltyRisk}, fromMs, span.endMs))
             next.reported = std::max(next.reported, PenaltyClass(std::clamp(e.body.toInt(), 0, 3)));
+        if (m_batches == 0)
+            m_reader.reset();
     }
     for (Reported &report : next.reports)
         report.days = spreadOverDays(report.readings, span.firstDay, span.lastDay);

@@ -23,6 +23,9 @@ namespace korvel::fleet
 // reading, or another meter's); the month rests on whichever covers more of it. Knows the
 // highest forecast class it has reported this month (also in earlier runs, from the history's events),
 // so that a forecast that rises is reported once.
+//
+// The history file is read only during a call, or a batch of them: a connection held open for the run
+// would keep the client's own writer from merging its journal into the file when it closes.
 class PenaltyWatch final
 {
 public:
@@ -50,6 +53,20 @@ public:
     };
     static MonthSpan monthOf(qint64 timeMs);
 
+    // Keeps the history file open for the calls made while it lives (the overview's share of months at a
+    // tick), which would otherwise open it each.
+    class Batch final
+    {
+    public:
+        explicit Batch(PenaltyWatch &watch) : m_watch(watch) { ++m_watch.m_batches; }
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        PenaltyWatch &m_watch;
+    };
+
 private:
     // The readings of one kind of period report, and the energy per day of the month spread from them.
     struct Reported {
@@ -71,6 +88,7 @@ private:
 
     QString m_file;
     std::unique_ptr<history::HistoryReader> m_reader;
+    int m_batches = 0;
     QHash<QString, Device> m_devices;
 };
 

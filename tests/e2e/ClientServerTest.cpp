@@ -6,6 +6,7 @@
 #include "ServerConfig.h"
 #include "ServerLog.h"
 #include "app/Client.h"
+#include "app/EndSignals.h"
 #include "core/Ticker.h"
 #include "link/TcpLink.h"
 #include "metering/ReadoutCodes.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
@@ -32,6 +34,7 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <iostream>
 
@@ -965,4 +968,41 @@ TEST_F(ClientServerTest, OverTlsAForeignSelfSignedCertificateIsRefusedWithoutAQu
     EXPECT_FALSE(m_environment.ticker(QStringLiteral("TFrmAna.TimerReconnect"))->isActive());
     EXPECT_FALSE(m_environment.ticker(QStringLiteral("TFrmGiris.Timer1"))->isActive());
     EXPECT_EQ(itemCount(), 0);
+}
+
+// Every exit merges the history's journal into the file, the close button's as well as SIGTERM's, also
+// after the overview and the penalty watch have read the file: no reader may outlive the writer.
+TEST_F(ClientServerTest, TenExitsLeaveNoJournalBesideTheHistory)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+    m_environment.setHistoryFile(file);
+    endOnSignals(*QCoreApplication::instance());
+    for (int exit = 0; exit < 10; ++exit) {
+        const bool bySignal = exit % 2;
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "close button");
+        m_client = std::make_unique<Client>(m_environment, m_link);
+        m_client->start();
+        login();
+        clickItem(QStringLiteral("Ana Pano Analizör No: 310001"));
+        DeviceValueTable &table = m_client->valueTable();
+        ASSERT_TRUE(waitFor([&] { return table.slotCursor() == 36; })) << "enertum was not answered";
+        clickButton(QStringLiteral("VrShadowButton8"));
+        ASSERT_TRUE(waitFor([&] { return table.slotCursor() == 52; })) << "enerharcanan was not answered";
+        for (const char *timer : {"TFrmAna.TimerHistory", "TFrmAna.TimerGenelBakis", "TFrmAna.TimerHistory"})
+            m_environment.ticker(QString::fromLatin1(timer))->fire();
+        ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-wal"))) << "nothing was recorded";
+        bool finished = false;
+        QObject::connect(m_client.get(), &Client::finished, [&finished] { finished = true; });
+        if (bySignal) {
+            // As the program's own loop: the signal ends it, then everything is torn down.
+            ::raise(SIGTERM);
+            QCoreApplication::exec();
+        } else {
+            m_client->windows().main().close();
+            EXPECT_TRUE(finished);
+        }
+        m_client.reset();
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal"))) << "exit " << exit + 1;
+    }
 }
