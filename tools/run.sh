@@ -67,7 +67,7 @@ echo "korvel: log in with user \"demo\" and password \"demo\"."
 cd build/bin
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "korvel: no display here; running the client on a virtual X display (xvfb-run)."
-  xvfb-run -a -s "-screen 0 1280x800x24" ./korvel "${client_args[@]}"
+  xvfb-run -a -s "-screen 0 1366x768x24" ./korvel "${client_args[@]}"
 else
   ./korvel "${client_args[@]}"
 fi

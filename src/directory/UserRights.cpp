@@ -71,8 +71,12 @@ void UserRights::handleCommandRights(ReplyText &text)
     }
     for (const CommandRight &right : commandRights) {
         const bool enabled = fields[size_t(right.field - 1)] & right.bit;
-        for (const char *control : right.controls)
-            m_screen.setEnabled(QString::fromLatin1(control), enabled);
+        for (const char *control : right.controls) {
+            const QString name = QString::fromLatin1(control);
+            m_screen.setEnabled(name, enabled);
+            // A control greyed out by the rights says why when the mouse rests on it.
+            m_screen.setToolTip(name, enabled ? QString() : QStringLiteral("Bu işlem için yetkiniz yok"));
+        }
     }
 }
 

@@ -33,6 +33,7 @@ const QString reconnectEntry = QStringLiteral("OtomatikYenidenBaglan1");
 const QString tlsBox = QStringLiteral("TFrmGiris.chkTls");
 const QString forgetPinButton = QStringLiteral("TFrmGiris.btnSertifikaSil");
 const QString securePanel = QStringLiteral("TFrmGiris.LABEL6.1");
+const QString reconnectNowButton = QStringLiteral("BtnSimdiBaglan");
 
 // Keys of what is remembered between runs.
 const QString settingUser = QStringLiteral("giris/kullanici");
@@ -80,6 +81,10 @@ Connection::Connection(Link &link, Screen &screen, Environment &environment, Cli
     m_screen.setChecked(reconnectEntry, m_environment.setting(settingReconnect) != QLatin1String("0"));
     m_screen.onChange(reconnectEntry, this, [this] { autoReconnectChanged(); });
     m_screen.onClick(forgetPinButton, this, [this] { forgetPinClicked(); });
+    m_screen.onClick(reconnectNowButton, this, [this] {
+        if (m_reconnectTimer->isActive())
+            reconnectNow();
+    });
 }
 
 void Connection::send(const QString &message)
@@ -212,7 +217,7 @@ void Connection::closeClicked()
 {
     setProgress(100);
     m_waiting = false;
-    m_reconnectTimer->stop();
+    stopCountdown();
     m_screen.closeWindow(loginWindow);
     Q_EMIT closeRequested();
 }
@@ -496,7 +501,7 @@ void Connection::refused()
 // Nothing reconnects by itself: the login window is back with the reason, for the user to try again.
 void Connection::backToLoginWindow(const QString &status)
 {
-    m_reconnectTimer->stop();
+    stopCountdown();
     m_stableTimer->stop();
     m_reconnectDelayS = 1;
     m_progressTimer->stop();
@@ -516,7 +521,7 @@ void Connection::autoReconnectChanged()
     const bool on = autoReconnect();
     m_environment.setSetting(settingReconnect, on ? QStringLiteral("1") : QStringLiteral("0"));
     if (!on && m_reconnectTimer->isActive()) {
-        m_reconnectTimer->stop();
+        stopCountdown();
         m_screen.setCaption(messageLabel,
                             m_state.userName + QStringLiteral(" kullanıcısının ana "
                                                               "bilgisayarla bağlantısı kesildi"));
@@ -530,6 +535,7 @@ void Connection::scheduleReconnect(bool silent)
     m_silentLoss = silent;
     m_secondsLeft = m_reconnectDelayS;
     m_reconnectTimer->start();
+    m_screen.setVisible(reconnectNowButton, true);
     showReconnectMessage();
     Q_EMIT reconnectScheduled();
 }
@@ -540,6 +546,12 @@ void Connection::showReconnectMessage()
     m_screen.setCaption(messageLabel,
                         reason +
                             QStringLiteral("Bağlantı koptu. Yeniden bağlanılıyor (%1 s)").arg(m_secondsLeft));
+}
+
+void Connection::stopCountdown()
+{
+    m_reconnectTimer->stop();
+    m_screen.setVisible(reconnectNowButton, false);
 }
 
 void Connection::onReconnectTick()
@@ -553,7 +565,7 @@ void Connection::onReconnectTick()
 
 void Connection::reconnectNow()
 {
-    m_reconnectTimer->stop();
+    stopCountdown();
     if (m_waiting)
         return;
     m_reconnectDelayS = std::min(m_reconnectDelayS * 2, maxReconnectDelayS);

@@ -139,6 +139,8 @@ private:
     void backToLoginWindow(const QString &status);
     void scheduleReconnect(bool silent);
     void showReconnectMessage();
+    // The wait for the next reconnect ends; "Şimdi bağlan" goes with it.
+    void stopCountdown();
     bool autoReconnect() const;
     void autoReconnectChanged();
     void remember();

@@ -190,8 +190,16 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
             findChild<QWidget *>(QStringLiteral("Edit4"))->setFocus();
             return true;
         }
-        // Enter in the password connects, as "Bağlan" does.
+        // Enter in the password connects, as "Bağlan" does; with no password typed yet (a remembered
+        // name put the focus there) it only says where the password goes, since a login without one
+        // could only fail.
         if (name == QLatin1String("Edit4")) {
+            if (auto *password = qobject_cast<QLineEdit *>(watched); password && password->text().isEmpty()) {
+                password->setFocus();
+                findChild<StatusLine *>(QStringLiteral("LABEL6"))
+                    ->setSimpleText(QStringLiteral("   Şifre Girin"));
+                return true;
+            }
             if (auto *connectButton = findChild<QPushButton *>(QStringLiteral("suiButton1"));
                 connectButton->isEnabled())
                 connectButton->click();

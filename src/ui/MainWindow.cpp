@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -138,8 +139,18 @@ QWidget *MainWindow::buildTopBar()
     QLabel *message = form::label(top, QStringLiteral("LblMesaj"), QString());
     QLabel *outgoing = form::label(top, QStringLiteral("LblGiden"), QString());
     message->setMinimumWidth(420);
+    // Shown while a lost link counts down to its next attempt; its place is kept, so that nothing in
+    // the bar moves when it comes and goes.
+    QPushButton *now = form::button(top, QStringLiteral("BtnSimdiBaglan"), QStringLiteral("Şimdi bağlan"));
+    now->setFixedHeight(message->sizeHint().height() + 4);
+    now->setStyleSheet(QStringLiteral("QPushButton { padding: 0 10px; }"));
+    QSizePolicy policy = now->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    now->setSizePolicy(policy);
+    now->hide();
     layout->addWidget(lamp);
     layout->addWidget(message, 2);
+    layout->addWidget(now);
     layout->addWidget(outgoing, 1);
     return top;
 }
