@@ -5,10 +5,9 @@
 #include "core/Environment.h"
 #include "core/Screen.h"
 
-#include <QHash>
-#include <QSet>
+#include <QDateTime>
+#include <QScopedValueRollback>
 #include <algorithm>
-#include <utility>
 
 namespace korvel
 {
@@ -42,98 +41,124 @@ QString AlarmBoard::deviceName(const DeviceList &devices, const QString &serial)
     return serial;
 }
 
-void AlarmBoard::raise(const QString &serial)
+void AlarmBoard::raise(const QString &serial, const QString &change)
 {
-    const QDateTime now = m_environment.now();
-    m_alarms.push_back({serial, now.toMSecsSinceEpoch(), now.time().toString(QStringLiteral("HH:mm:ss"))});
-    m_devices.setDeviceAlarm(serial, true);
-    show();
+    // A device outside the user's list is none of the user's business.
+    if (!m_devices.holds(serial))
+        return;
+    if (!m_record) {
+        m_session.push_back({0, serial, m_environment.now().toMSecsSinceEpoch(), change});
+        if (m_session.size() > maxKept) {
+            m_session.pop_front();
+            ++m_sessionDropped;
+        }
+    }
+    // The record takes the notice after this handler: it is read once the chunk was handled.
+    m_stale = true;
     m_screen.alert(QStringLiteral("TFrmAna"));
 }
 
 void AlarmBoard::acknowledgeNewest()
 {
-    syncWithRecord();
-    if (m_alarms.empty())
+    refresh();
+    if (!m_newest)
         return;
-    const Alarm newest = m_alarms.back();
-    m_alarms.pop_back();
-    if (m_record && newest.id != 0)
-        m_record->acknowledge(newest.id, m_state.userName, m_environment.now().toMSecsSinceEpoch());
-    if (!anyOf(newest.serial))
-        m_devices.setDeviceAlarm(newest.serial, false);
-    show();
+    if (m_record) {
+        m_record->acknowledge(m_newest->id, m_state.userName, m_environment.now().toMSecsSinceEpoch());
+    } else {
+        const auto newest =
+            std::find_if(m_session.rbegin(), m_session.rend(),
+                         [this](const AlarmRecord::Alarm &a) { return m_devices.holds(a.serial); });
+        if (newest != m_session.rend())
+            m_session.erase(std::next(newest).base());
+    }
+    refresh();
 }
 
 void AlarmBoard::recordChanged()
 {
-    const qsizetype before = waiting();
-    syncWithRecord();
-    if (waiting() != before)
-        show();
+    if (m_refreshing)
+        return;
+    m_stale = true;
+    // Written by the store's own timer or by "Olaylar", not amid a chunk: shown at once.
+    chunkEnded();
 }
 
-void AlarmBoard::syncWithRecord()
+void AlarmBoard::listChanged()
 {
-    // Reading the record writes what waits, which tells of itself again: one pass is enough.
-    if (!m_record || m_alarms.empty() || std::exchange(m_syncing, true))
+    m_stale = true;
+}
+
+void AlarmBoard::chunkEnded()
+{
+    if (std::exchange(m_stale, false))
+        refresh();
+}
+
+void AlarmBoard::clear()
+{
+    m_session.clear();
+    m_sessionDropped = 0;
+    m_stale = false;
+    m_newest.reset();
+    m_count = 0;
+    for (const QString &serial : std::as_const(m_marked))
+        m_devices.setDeviceAlarm(serial, false);
+    m_marked.clear();
+    show();
+}
+
+void AlarmBoard::refresh()
+{
+    if (m_refreshing)
         return;
-    const auto entries = m_record->alarmsSince(m_alarms.front().timeMs);
-    m_syncing = false;
-    if (!entries)
-        return;
-    QHash<qint64, bool> acknowledged;
-    for (const AlarmRecord::Entry &e : *entries)
-        acknowledged.insert(e.id, e.acknowledged);
-    QSet<qint64> claimed;
-    for (const Alarm &a : m_alarms) {
-        if (a.id != 0)
-            claimed.insert(a.id);
-    }
-    std::size_t from = 0;
-    for (Alarm &a : m_alarms) {
-        if (a.id != 0)
-            continue;
-        for (std::size_t i = from; i < entries->size(); ++i) {
-            const AlarmRecord::Entry &e = (*entries)[i];
-            if (!claimed.contains(e.id) && e.serial == a.serial && e.timeMs == a.timeMs) {
-                a.id = e.id;
-                claimed.insert(e.id);
-                from = i + 1;
-                break;
-            }
+    const QScopedValueRollback refreshing(m_refreshing, true);
+    m_stale = false;
+    const auto listed = [this](const QString &serial) { return m_devices.holds(serial); };
+    AlarmRecord::Waiting waiting;
+    if (const auto recorded = m_record ? m_record->waiting(listed) : std::nullopt) {
+        waiting = *recorded;
+    } else {
+        // Alarms of this session only; of those too many to keep, the count alone.
+        waiting.count = m_sessionDropped;
+        for (const AlarmRecord::Alarm &a : m_session) {
+            if (!listed(a.serial))
+                continue;
+            ++waiting.count;
+            waiting.serials.insert(a.serial);
+            waiting.newest = a;
         }
     }
-    QSet<QString> touched;
-    std::erase_if(m_alarms, [&](const Alarm &a) {
-        const bool done = a.id != 0 && acknowledged.value(a.id, false);
-        if (done)
-            touched.insert(a.serial);
-        return done;
-    });
-    for (const QString &serial : std::as_const(touched)) {
-        if (!anyOf(serial))
+    m_newest = waiting.newest;
+    m_count = waiting.newest ? std::max<qint64>(waiting.count, 1) : 0;
+    for (const QString &serial : std::as_const(m_marked)) {
+        if (!waiting.serials.contains(serial))
             m_devices.setDeviceAlarm(serial, false);
     }
-}
-
-bool AlarmBoard::anyOf(const QString &serial) const
-{
-    return std::any_of(m_alarms.begin(), m_alarms.end(), [&](const Alarm &a) { return a.serial == serial; });
+    for (const QString &serial : std::as_const(waiting.serials)) {
+        if (!m_marked.contains(serial))
+            m_devices.setDeviceAlarm(serial, true);
+    }
+    m_marked = waiting.serials;
+    show();
 }
 
 void AlarmBoard::show()
 {
-    if (m_alarms.empty()) {
+    if (!m_newest) {
         m_screen.setVisible(bar, false);
         return;
     }
-    const Alarm &newest = m_alarms.back();
-    QString text = QStringLiteral("ALARM: %1 — input durumu değişti (%2)")
-                       .arg(deviceName(m_devices, newest.serial), newest.clock);
-    if (m_alarms.size() > 1)
-        text += QStringLiteral(" +%1 alarm daha").arg(m_alarms.size() - 1);
+    const QString what =
+        m_newest->change.isEmpty() ? QStringLiteral("input durumu değişti") : m_newest->change;
+    QString text =
+        QStringLiteral("ALARM: %1 — %2 (%3)")
+            .arg(deviceName(m_devices, m_newest->serial), what,
+                 QDateTime::fromMSecsSinceEpoch(m_newest->timeMs).toString(QStringLiteral("HH:mm:ss")));
+    if (m_count > 1)
+        text += QStringLiteral(" +%1 alarm daha").arg(m_count - 1);
     m_screen.setCaption(label, text);
+    m_screen.setToolTip(label, text);
     m_screen.setVisible(bar, true);
 }
 

@@ -54,7 +54,7 @@ void InputAlarm::handleInput(ReplyText &text)
     m_screen.setVisible(silenceEntry, true);
     if (m_screen.isChecked(QStringLiteral("chkinpuuyari")))
         m_screen.showWindow(window);
-    Q_EMIT raised(notice.serial);
+    Q_EMIT raised(notice.serial, notice.change());
 
     const auto mask = notice.mask();
     if (!mask)

@@ -34,8 +34,9 @@ public:
     bool isSounding() const;
 
 Q_SIGNALS:
-    // A notice of this device raised the alarm (also one whose mask cannot be read).
-    void raised(const QString &serial);
+    // A notice of this device raised the alarm (also one whose mask cannot be read); `change` says what
+    // changed, when the notice tells.
+    void raised(const QString &serial, const QString &change);
 
 private:
     Screen &m_screen;

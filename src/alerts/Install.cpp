@@ -7,7 +7,9 @@
 #include "core/ClientParts.h"
 #include "core/Environment.h"
 #include "core/Screen.h"
+#include "link/Connection.h"
 #include "link/ReplyDispatcher.h"
+#include "link/ReplyReceiver.h"
 #include "link/ReplyText.h"
 #include "link/RequestLedger.h"
 
@@ -20,6 +22,7 @@ void install(ClientParts &parts)
     auto *alarm = new InputAlarm(screen, parts.environment, parts.deviceList, &parts.owner);
     auto *board = new AlarmBoard(screen, parts.environment, parts.state, parts.deviceList, &parts.owner);
     QObject::connect(alarm, &InputAlarm::raised, board, &AlarmBoard::raise);
+    QObject::connect(&parts.receiver, &ReplyReceiver::chunkEnded, board, &AlarmBoard::chunkEnded);
     parts.alarms = board;
     auto *messages =
         new ServerMessages(screen, parts.environment, parts.state, parts.connection, &parts.owner);
@@ -30,6 +33,14 @@ void install(ClientParts &parts)
     parts.dispatcher.watch(u"input", [ledger, environment](const ReplyText &before) {
         ReplyText text = before;
         ledger->announce({DataKind::InputNotice, InputNotice::read(text).serial, environment->now()});
+    });
+    // A new list may hold devices whose alarms wait, or lack some that had.
+    parts.dispatcher.watch(u"cihazlar", [board](const ReplyText &) { board->listChanged(); });
+    // Nothing of a user's alarms and messages stays for the next one.
+    QObject::connect(&parts.connection, &Connection::loggedOut, board, [board, messages, alarm] {
+        board->clear();
+        messages->sessionEnded();
+        alarm->closeClicked();
     });
     parts.dispatcher.setHandler(u"yenimesaj", [messages](ReplyText &t) { messages->handleNewMessage(t); });
     parts.dispatcher.setHandler(u"mesajvar", [messages](ReplyText &t) { messages->handleMessage(t); });

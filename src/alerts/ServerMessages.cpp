@@ -91,6 +91,17 @@ void ServerMessages::menuEntryClicked()
     m_screen.showWindow(window);
 }
 
+void ServerMessages::sessionEnded()
+{
+    m_screen.removeFirstLines(list, m_store.size());
+    m_store = MessageStore();
+    m_screen.setCaption(body, QString());
+    m_screen.setVisible(link, false);
+    m_linkLime = true;
+    m_screen.setColour(link, colours::lime);
+    m_blink->start();
+}
+
 void ServerMessages::blinkTick()
 {
     m_linkLime = !m_linkLime;

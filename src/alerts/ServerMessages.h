@@ -39,6 +39,8 @@ public:
     void linkClicked();
     void menuEntryClicked();
     void blinkTick();
+    // A logout: the messages of that user go, with their list, the text shown and the link.
+    void sessionEnded();
 
     const MessageStore &store() const { return m_store; }
 

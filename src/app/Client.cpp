@@ -83,9 +83,9 @@ void Client::installSubsystems()
     history::HistoryStore *store = history::install(parts);
     history::StoredAlarms::install(parts, store);
     installTrends(parts, m_windows->main());
-    EventsWindow::install(*m_windows, store, m_state, m_environment);
+    EventsWindow::install(*m_windows, store, m_state, *m_deviceList, m_environment);
     FleetWindow::install(*m_windows, *fleet::install(parts, store), store ? store->file() : QString(),
-                         parts.environment);
+                         *m_deviceList, parts.environment);
     m_selection = parts.selection;
     m_renderer = parts.renderer;
     connect(m_windows->main().groupBar(), &GroupBar::itemClicked, m_selection, &DeviceSelection::itemClicked);
@@ -105,9 +105,16 @@ void Client::wireMainWindow()
     connect(m_connection.get(), &Connection::linkUp, &main, &MainWindow::useConnectedTrayMenu);
     connect(m_connection.get(), &Connection::aboutToLogin, this, [this] { m_deviceList->clearItems(); });
     connect(m_connection.get(), &Connection::closeRequested, &main, &QWidget::close);
-    screen.onClick(QStringLiteral("OturumuKapat1"), this, [this] {
+    // A logout is a clean slate: no reply of the session is handled after it, the views are as at start
+    // (each subsystem forgets what it held when the link tells of the logout), the device list goes
+    // with its groups, and the windows that showed the user's data close.
+    screen.onClick(QStringLiteral("OturumuKapat1"), this, [this, &screen] {
+        m_receiver->discard();
+        screen.resetViews();
         m_connection->logOut();
-        m_deviceList->clearItems();
+        m_deviceList->clear();
+        for (const char *window : {"TFrmOlaylar", "TFrmGrafik", "TFrmGenelBakis", "TFrmMesajlar"})
+            screen.closeWindow(QString::fromLatin1(window));
     });
     screen.onClick(QStringLiteral("Haberlesme1"), this,
                    [&screen] { screen.showWindow(QStringLiteral("TFrmhaberlesme")); });

@@ -198,6 +198,12 @@ void Harmonics::computeSpectrum(int phase)
     }
 }
 
+void Harmonics::forget()
+{
+    m_samples = {};
+    m_lists = {};
+}
+
 void Harmonics::selectorChanged(int phase, int quantity)
 {
     const Phase &p = phases[phase];

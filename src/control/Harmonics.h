@@ -43,6 +43,8 @@ public:
 
     // Wires the request buttons and the order selectors.
     void connectControls();
+    // A logout: the samples and spectra of the last device are forgotten (the pictures go with the views).
+    void forget();
 
 private:
     void drawWaveform(int phase, const QList<int> &samples);

@@ -2,6 +2,7 @@
 
 #include "control/Harmonics.h"
 #include "core/ClientParts.h"
+#include "directory/DeviceSelection.h"
 #include "values/DataReplies.h"
 
 namespace korvel::control
@@ -14,6 +15,8 @@ void installHarmonics(ClientParts &parts)
         parts.dataReplies->addReader(Harmonics::pendingKind(phase), DataKind::Harmonics,
                                      [harmonics, phase](ReplyText &t) { harmonics->handleReply(phase, t); });
     harmonics->connectControls();
+    if (parts.selection)
+        QObject::connect(parts.selection, &DeviceSelection::cleared, harmonics, &Harmonics::forget);
 }
 
 } // namespace korvel::control

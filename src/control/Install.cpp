@@ -25,11 +25,11 @@ void install(ClientParts &parts)
     // selection forgets it, and the relay view's compact displays are drawn afresh.
     QObject::connect(&parts.ledger, &RequestLedger::arrived, settings, &SettingsWriter::arrived);
     QObject::connect(&parts.ledger, &RequestLedger::arrived, commands, &DeviceCommands::arrived);
-    QObject::connect(parts.selection, &DeviceSelection::deviceClicked, settings,
+    QObject::connect(parts.selection, &DeviceSelection::selectionChanged, settings,
                      &SettingsWriter::deviceSelected);
-    QObject::connect(parts.selection, &DeviceSelection::deviceClicked, commands,
+    QObject::connect(parts.selection, &DeviceSelection::selectionChanged, commands,
                      &DeviceCommands::deviceSelected);
-    QObject::connect(parts.selection, &DeviceSelection::deviceClicked, parts.renderer,
+    QObject::connect(parts.selection, &DeviceSelection::selectionChanged, parts.renderer,
                      &ValueRenderer::deviceSelected);
     // Slots 100 to 109 join the renderer's pass after the slot maps of the other views.
     const SettingsReadBack readBack(parts.screen, parts.state, parts.table);

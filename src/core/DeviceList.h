@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace korvel
 {
@@ -28,6 +29,10 @@ public:
     virtual QString itemSerial(int group, int item) const = 0;
     virtual void insertItem(int group, int position, const QString &caption, int kind,
                             const QString &serial) = 0;
+    // Whether any group holds an item of this serial number: the device is one of the user's. A lookup.
+    virtual bool holds(const QString &serial) const = 0;
+    // The serial numbers of every item, each once.
+    virtual QStringList serials() const = 0;
     // The items of the group created with this serial number, in order; a lookup, not a walk through
     // the group.
     virtual QList<int> itemsWithSerial(int group, const QString &serial) const = 0;
@@ -41,6 +46,8 @@ public:
     virtual void setDeviceAlarm(const QString &serial, bool alarm) = 0;
     // Removes every item of every group; the groups stay.
     virtual void clearItems() = 0;
+    // Removes every group with its items, and every alarm mark: nothing of the list is left.
+    virtual void clear() = 0;
 };
 
 } // namespace korvel

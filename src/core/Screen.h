@@ -105,6 +105,12 @@ public:
     virtual void setPageDimmed(int page, bool dimmed) = 0;
     virtual bool isPageDimmed(int page) const = 0;
 
+    // Every control of the main window's views and of the bars around them back to how it was once they
+    // were built: texts, states, colours, pictures, needles, what is shown and enabled, the tabs and the
+    // page on top, nothing dimmed.
+    // No change handler runs: the owners of what the controls showed forget it themselves.
+    virtual void resetViews() = 0;
+
     // The text shown when the mouse rests on a control.
     virtual void setToolTip(const QString &control, const QString &text) = 0;
     virtual QString toolTip(const QString &control) const = 0;

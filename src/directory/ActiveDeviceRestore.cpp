@@ -24,7 +24,7 @@ ActiveDeviceRestore::ActiveDeviceRestore(DeviceList &list, DeviceSelection &sele
     connect(&ledger, &RequestLedger::requested, this, &ActiveDeviceRestore::requested);
     connect(&ledger, &RequestLedger::arrived, this, &ActiveDeviceRestore::arrived);
     connect(m_answerWait, &Ticker::ticked, this, &ActiveDeviceRestore::sendNext);
-    connect(&m_selection, &DeviceSelection::deviceClicked, this, [this] {
+    connect(&m_selection, &DeviceSelection::selectionChanged, this, [this] {
         // The user chose for themselves; the new device's own requests come next.
         stop();
         m_pending.clear();

@@ -69,7 +69,7 @@ void DeviceSelection::select(int group, int item)
     // The serial number travels with the item: a name with ":" or a ten-digit number cannot spoil it.
     const QString serial = m_list.itemSerial(group, item);
     m_activeSerial = serial;
-    Q_EMIT deviceClicked();
+    Q_EMIT selectionChanged();
     // The heading named the previous device; this one's first reply sets it.
     m_screen.setCaption(QStringLiteral("Label2"), QString());
     applyCaptionRules(caption);
@@ -170,6 +170,25 @@ void DeviceSelection::handleOffLine(ReplyText &text)
                         serial +
                             QStringLiteral(" Seri Nolu cihaz hatta değil. Lütfen sonra tekrar deneyin..."));
     Q_EMIT deviceOffLine(serial.trimmed());
+}
+
+void DeviceSelection::clear()
+{
+    m_activeSerial.clear();
+    m_list.setItemMarked(m_markedGroup, m_markedItem, false);
+    m_markedGroup = -1;
+    m_markedItem = -1;
+    for (int row = DeviceValueTable::FirstRow; row <= DeviceValueTable::LastRow; ++row)
+        m_table.resetRow(row);
+    m_table.setSlotCursor(0);
+    const ClientState start;
+    m_state.pendingKind = start.pendingKind;
+    m_state.activeDeviceNumber = start.activeDeviceNumber;
+    m_state.lastDeviceKind = start.lastDeviceKind;
+    m_screen.setCaption(QStringLiteral("LblGiden"), QString());
+    m_screen.setCaption(QStringLiteral("AktifCihaz1"), QStringLiteral("Aktif Cihaz: 0"));
+    Q_EMIT selectionChanged();
+    Q_EMIT cleared();
 }
 
 void DeviceSelection::activeDeviceTextChanged()

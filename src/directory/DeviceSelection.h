@@ -34,12 +34,17 @@ public:
     void handleOffLine(ReplyText &text);
     // The text of Edit111 or Edit5 changed: the menu shows the device every request goes to.
     void activeDeviceTextChanged();
+    // A logout: no device is selected any more, and nothing of the last one is held, as at start.
+    void clear();
 
 Q_SIGNALS:
     // A meter reader was selected; the meter views reset themselves.
     void meterReaderSelected();
-    // A click selected a device (of any kind), before its request goes out.
-    void deviceClicked();
+    // A click selected a device (of any kind), before its request goes out, or the selection was
+    // cleared: what the views hold of the previous device goes.
+    void selectionChanged();
+    // The selection was cleared by a logout.
+    void cleared();
     // The server said the device with this serial number is not on line.
     void deviceOffLine(const QString &serial);
 

@@ -55,10 +55,11 @@ void install(ClientParts &parts)
                      [rights] { rights->beginChunk(); });
     auto *refresh = new AutoRefresh(parts.screen, parts.environment, parts.state, parts.table,
                                     parts.connection, parts.ledger, &parts.owner);
-    QObject::connect(selection, &DeviceSelection::deviceClicked, refresh, &AutoRefresh::stop);
+    QObject::connect(&parts.connection, &Connection::loggedOut, selection, &DeviceSelection::clear);
+    QObject::connect(selection, &DeviceSelection::selectionChanged, refresh, &AutoRefresh::stop);
     QObject::connect(selection, &DeviceSelection::deviceOffLine, refresh, &AutoRefresh::stop);
     auto *age = new DataAge(parts.screen, parts.ledger, &parts.owner);
-    QObject::connect(selection, &DeviceSelection::deviceClicked, age, &DataAge::deviceSelected);
+    QObject::connect(selection, &DeviceSelection::selectionChanged, age, &DataAge::deviceSelected);
     QObject::connect(&parts.connection, &Connection::linkLost, age, &DataAge::linkLost);
     parts.screen.onChange(QStringLiteral("suiPageControl1"), age, [age, refresh] {
         age->pageChanged();

@@ -76,8 +76,8 @@ FleetOverview *install(ClientParts &parts, history::HistoryStore *store)
                                        &parts.owner);
     feed(parts, overview);
     Environment &environment = parts.environment;
-    QObject::connect(&parts.connection, &Connection::aboutToLogin, overview,
-                     [overview] { overview->model().clear(); });
+    for (auto ended : {&Connection::aboutToLogin, &Connection::loggedOut})
+        QObject::connect(&parts.connection, ended, overview, [overview] { overview->model().clear(); });
     if (store) {
         QObject::connect(store, &history::HistoryStore::eventsWritten, overview,
                          [overview] { overview->readAlarms(); });
@@ -88,7 +88,7 @@ FleetOverview *install(ClientParts &parts, history::HistoryStore *store)
     timer->start();
     if (DeviceSelection *selection = parts.selection) {
         QObject::connect(
-            selection, &DeviceSelection::deviceClicked, overview, [overview, selection, &environment] {
+            selection, &DeviceSelection::selectionChanged, overview, [overview, selection, &environment] {
                 overview->showMonth(selection->activeSerial(), environment.now().toMSecsSinceEpoch());
             });
     }

@@ -316,7 +316,9 @@ std::vector<MonthlyReport::Device> MonthlyReport::collect(history::HistoryReader
     const qint64 fromMs = first.startOfDay().toMSecsSinceEpoch();
     const qint64 at = std::clamp(nowMs, fromMs, span.endMs);
     const QHash<QString, history::DeviceInfo> info = reader.deviceInfo();
-    const QStringList serials = request.devices.isEmpty() ? reader.devices() : request.devices;
+    QStringList serials = request.devices.isEmpty() ? reader.devices() : request.devices;
+    if (request.within)
+        serials.removeIf([&request](const QString &serial) { return !request.within->contains(serial); });
     std::vector<Device> devices;
     for (const QString &serial : serials) {
         Device d;

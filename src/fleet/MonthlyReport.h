@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace korvel::history
@@ -28,6 +29,8 @@ public:
         QString file;
         QDate month;         // any day of the month
         QStringList devices; // empty: every device of the history
+        // Only these devices, whatever the history holds: the list of the user who asks. None: no limit.
+        std::optional<QStringList> within = std::nullopt;
     };
 
     // One device's month as the report shows it.

@@ -158,7 +158,7 @@ bool HistoryDatabase::open()
             .arg(minuteColumnsDecl()),
         QStringLiteral("CREATE TABLE IF NOT EXISTS event(id INTEGER PRIMARY KEY, t INTEGER NOT NULL, "
                        "device TEXT NOT NULL, kind INTEGER NOT NULL, title TEXT, body TEXT, "
-                       "acked_by TEXT, acked_at INTEGER)"),
+                       "acked_by TEXT, acked_at INTEGER, by_user TEXT)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS event_device_kind_t ON event(device, kind, t)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS setting(key TEXT PRIMARY KEY, value)"),
         // Energy counters as they arrived, and the energy per device and local day that the forecast and
@@ -202,17 +202,26 @@ bool HistoryDatabase::open()
                                    .arg(minute * 60000))))
             return false;
     }
-    // Files written before acknowledgements were kept lack their columns.
+    // Files written before acknowledgements were kept lack their columns, and those written before events
+    // named their user lack that one.
     QSqlQuery info(m_db);
     bool hasAck = false;
+    bool hasUser = false;
     if (info.exec(QStringLiteral("PRAGMA table_info(event)"))) {
-        while (info.next())
+        while (info.next()) {
             hasAck = hasAck || info.value(1).toString() == QLatin1String("acked_by");
+            hasUser = hasUser || info.value(1).toString() == QLatin1String("by_user");
+        }
     }
     if (!hasAck && !(exec(QStringLiteral("ALTER TABLE event ADD COLUMN acked_by TEXT")) &&
                      exec(QStringLiteral("ALTER TABLE event ADD COLUMN acked_at INTEGER"))))
         return false;
-    return true;
+    if (!hasUser && !exec(QStringLiteral("ALTER TABLE event ADD COLUMN by_user TEXT")))
+        return false;
+    // The input alarms nobody acknowledged, which the alarm bar and the overview count at every alarm:
+    // a few rows however many years of acknowledged ones the file holds.
+    return exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS event_waiting ON event(device) WHERE kind=1 AND acked_by IS NULL"));
 }
 
 } // namespace korvel::history

@@ -30,6 +30,9 @@ struct Event {
     qint64 id = 0;        // set when read back; the arrival order
     QString ackedBy = {}; // who acknowledged it, empty while nobody has
     qint64 ackedAtMs = 0;
+    // The user it belongs to (a message for the user, what the user did); empty for what belongs to no
+    // user, and in files from before events named their user.
+    QString user = {};
 };
 
 // The Turkish name of a kind, as the lists and the export show it.

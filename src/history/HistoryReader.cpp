@@ -29,6 +29,10 @@ bool HistoryReader::open()
         QSqlQuery q(m_db->db());
         m_hasMinutes =
             q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name='sample_minute'")) && q.next();
+        // A file no client of this version wrote into yet has events without their user.
+        m_hasUsers =
+            q.exec(QStringLiteral("SELECT 1 FROM pragma_table_info('event') WHERE name='by_user'")) &&
+            q.next();
         return true;
     }
     m_error = m_db->errorText();
@@ -179,10 +183,11 @@ std::vector<Event> HistoryReader::events(const QString &device, const std::vecto
     q.setForwardOnly(true);
     q.prepare(
         QStringLiteral(
-            "SELECT t,device,kind,title,body,id,acked_by,acked_at FROM event WHERE t BETWEEN ? AND ?%1%2 "
+            "SELECT t,device,kind,title,body,id,acked_by,acked_at,%3 FROM event WHERE t BETWEEN ? AND ?%1%2 "
             "ORDER BY t, id")
             .arg(device.isEmpty() ? QString() : QStringLiteral(" AND device=?"),
-                 kindList.isEmpty() ? QString() : QStringLiteral(" AND kind IN (%1)").arg(kindList)));
+                 kindList.isEmpty() ? QString() : QStringLiteral(" AND kind IN (%1)").arg(kindList),
+                 m_hasUsers ? QStringLiteral("by_user") : QStringLiteral("NULL")));
     q.addBindValue(fromMs);
     q.addBindValue(toMs);
     if (!device.isEmpty())
@@ -192,7 +197,7 @@ std::vector<Event> HistoryReader::events(const QString &device, const std::vecto
         while (q.next())
             result.push_back({q.value(0).toLongLong(), q.value(1).toString(), EventKind(q.value(2).toInt()),
                               q.value(3).toString(), q.value(4).toString(), q.value(5).toLongLong(),
-                              q.value(6).toString(), q.value(7).toLongLong()});
+                              q.value(6).toString(), q.value(7).toLongLong(), q.value(8).toString()});
     }
     return result;
 }
@@ -285,14 +290,33 @@ QHash<QString, int> HistoryReader::unacknowledgedInputs()
 {
     QHash<QString, int> counts;
     QSqlQuery q(m_db->db());
-    q.prepare(QStringLiteral(
-        "SELECT device,count(*) FROM event WHERE kind=? AND acked_by IS NULL GROUP BY device"));
-    q.addBindValue(int(EventKind::Input));
-    if (q.exec()) {
+    // The kind is written out, so that the index of the alarms waiting serves the query.
+    if (q.exec(QStringLiteral(
+                   "SELECT device,count(*) FROM event WHERE kind=%1 AND acked_by IS NULL GROUP BY device")
+                   .arg(int(EventKind::Input)))) {
         while (q.next())
             counts.insert(q.value(0).toString(), q.value(1).toInt());
     }
     return counts;
+}
+
+std::optional<Event>
+HistoryReader::newestUnacknowledgedInput(const std::function<bool(const QString &serial)> &accept)
+{
+    QSqlQuery q(m_db->db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT t,device,title,body,id FROM event WHERE kind=%1 AND acked_by IS NULL "
+                               "ORDER BY id DESC")
+                    .arg(int(EventKind::Input))))
+        return std::nullopt;
+    while (q.next()) {
+        const QString device = q.value(1).toString();
+        if (accept(device))
+            return Event{q.value(0).toLongLong(), device,
+                         EventKind::Input,        q.value(2).toString(),
+                         q.value(3).toString(),   q.value(4).toLongLong()};
+    }
+    return std::nullopt;
 }
 
 QHash<QString, DeviceInfo> HistoryReader::deviceInfo()

@@ -80,6 +80,8 @@ public:
     QStringList counterDevices();
     // Input alarms nobody acknowledged yet, per serial number.
     QHash<QString, int> unacknowledgedInputs();
+    // The newest input alarm nobody acknowledged of a device that `accept` takes; nothing when none.
+    std::optional<Event> newestUnacknowledgedInput(const std::function<bool(const QString &serial)> &accept);
     // What the device lists said of the devices, by serial number.
     QHash<QString, DeviceInfo> deviceInfo();
 
@@ -88,6 +90,7 @@ private:
     QString m_file;
     QString m_error;
     bool m_hasMinutes = false;
+    bool m_hasUsers = false;
 };
 
 } // namespace korvel::history

@@ -392,7 +392,8 @@ bool HistoryStore::write()
     }
     if (ok && !m_events.empty()) {
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO event(t,device,kind,title,body) VALUES(?,?,?,?,?)"));
+        insert.prepare(
+            QStringLiteral("INSERT INTO event(t,device,kind,title,body,by_user) VALUES(?,?,?,?,?,?)"));
         for (const Event &e : m_events) {
             insert.bindValue(0, e.timeMs);
             // A message belongs to no device: an empty serial, never NULL.
@@ -400,6 +401,7 @@ bool HistoryStore::write()
             insert.bindValue(2, int(e.kind));
             insert.bindValue(3, e.title);
             insert.bindValue(4, e.body);
+            insert.bindValue(5, e.user.isEmpty() ? QVariant() : QVariant(e.user));
             if (!insert.exec()) {
                 m_db->noteError(insert.lastError());
                 ok = false;

@@ -2,6 +2,7 @@
 
 #include "alerts/InputNotice.h"
 #include "core/ClientParts.h"
+#include "core/ClientState.h"
 #include "core/Environment.h"
 #include "core/Screen.h"
 #include "core/Ticker.h"
@@ -78,6 +79,7 @@ HistoryStore *install(ClientParts &parts)
     Screen &screen = parts.screen;
     Environment &environment = parts.environment;
     DeviceValueTable &table = parts.table;
+    const ClientState &state = parts.state;
     QObject::connect(store, &HistoryStore::message, store,
                      [&screen](const QString &text) { screen.setCaption(QStringLiteral("LblMesaj"), text); });
     new RecordingFaults(*store, screen, [&environment] { return environment.now().toMSecsSinceEpoch(); });
@@ -108,15 +110,7 @@ HistoryStore *install(ClientParts &parts)
     parts.dispatcher.watch(u"input", [=](const ReplyText &before) {
         ReplyText text = before;
         const InputNotice notice = InputNotice::read(text);
-        QStringList set;
-        if (const auto mask = notice.mask()) {
-            for (int input = 1; input <= 8; ++input) {
-                if (InputNotice::isSet(*mask, input))
-                    set << QString::number(input);
-            }
-        }
-        store->addEvent({now(), notice.serial, EventKind::Input, notice.maskText,
-                         QStringLiteral("Girişler: %1").arg(set.join(QStringLiteral(", ")))});
+        store->addEvent({now(), notice.serial, EventKind::Input, notice.maskText, notice.eventText()});
     });
     // Every new connection is given every message again: one recorded from an earlier connection of
     // this run is not recorded twice.
@@ -124,7 +118,7 @@ HistoryStore *install(ClientParts &parts)
     auto connectionCount = std::make_shared<int>(0);
     QObject::connect(&parts.connection, &Connection::loginAnswered, store,
                      [connectionCount] { ++*connectionCount; });
-    parts.dispatcher.watch(u"mesajvar", [=](const ReplyText &before) {
+    parts.dispatcher.watch(u"mesajvar", [=, &state](const ReplyText &before) {
         ReplyText text = before;
         text.drop(QStringLiteral("mesajvar").size() + 1);
         QString title = text.takeField();
@@ -136,7 +130,16 @@ HistoryStore *install(ClientParts &parts)
             seen != messagesSeen->cend() && *seen != *connectionCount)
             return;
         messagesSeen->insert(key, *connectionCount);
-        store->addEvent({now(), QString(), EventKind::Message, std::move(title), std::move(body)});
+        // A message is for the user logged in, and for nobody else who logs in on this machine.
+        store->addEvent({now(),
+                         QString(),
+                         EventKind::Message,
+                         std::move(title),
+                         std::move(body),
+                         0,
+                         {},
+                         0,
+                         state.userName});
     });
     parts.dispatcher.watch(u"sayacal", [=, &screen](const ReplyText &before) {
         store->addEvent({now(), serialAsked(DataKind::MeterReadout), EventKind::MeterReadout,

@@ -1,11 +1,10 @@
 #include "history/StoredAlarms.h"
 
+#include "alerts/InputNotice.h"
 #include "core/ClientParts.h"
 #include "core/Environment.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryStore.h"
-
-#include <limits>
 
 namespace korvel::history
 {
@@ -25,7 +24,8 @@ void StoredAlarms::install(ClientParts &parts, HistoryStore *store)
     connect(store, &HistoryStore::eventsWritten, board, &AlarmBoard::recordChanged);
 }
 
-std::optional<std::vector<AlarmRecord::Entry>> StoredAlarms::alarmsSince(qint64 sinceMs)
+std::optional<AlarmRecord::Waiting>
+StoredAlarms::waiting(const std::function<bool(const QString &serial)> &listed)
 {
     m_store.flush(m_environment.now());
     // A store that does not record (another client holds the file, the disk refused it) cannot tell.
@@ -34,11 +34,19 @@ std::optional<std::vector<AlarmRecord::Entry>> StoredAlarms::alarmsSince(qint64 
     HistoryReader reader(m_store.file());
     if (!reader.open())
         return std::nullopt;
-    std::vector<Entry> entries;
-    for (const Event &e :
-         reader.events(QString(), {EventKind::Input}, sinceMs, std::numeric_limits<qint64>::max()))
-        entries.push_back({e.id, e.device, e.timeMs, !e.ackedBy.isEmpty()});
-    return entries;
+    Waiting waiting;
+    const QHash<QString, int> counts = reader.unacknowledgedInputs();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (listed(it.key())) {
+            waiting.count += it.value();
+            waiting.serials.insert(it.key());
+        }
+    }
+    if (waiting.count > 0) {
+        if (const auto e = reader.newestUnacknowledgedInput(listed))
+            waiting.newest = Alarm{e->id, e->device, e->timeMs, InputNotice::changeOfEventText(e->body)};
+    }
+    return waiting;
 }
 
 void StoredAlarms::acknowledge(qint64 id, const QString &by, qint64 atMs)

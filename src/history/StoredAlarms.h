@@ -15,8 +15,8 @@ namespace korvel::history
 
 class HistoryStore;
 
-// The history file as the record of input alarms: the alarm bar acknowledges into it, and learns of
-// acknowledgements made in "Olaylar" each time the store writes.
+// The history file as the record of input alarms: the alarm bar counts what waits in it and acknowledges
+// into it, and learns of acknowledgements made in "Olaylar" each time the store writes.
 class StoredAlarms final : public QObject, public AlarmRecord
 {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     // Makes the store the record of the alarm board; nothing without a store.
     static void install(ClientParts &parts, HistoryStore *store);
 
-    std::optional<std::vector<Entry>> alarmsSince(qint64 sinceMs) override;
+    std::optional<Waiting> waiting(const std::function<bool(const QString &serial)> &listed) override;
     void acknowledge(qint64 id, const QString &by, qint64 atMs) override;
 
 private:

@@ -185,6 +185,14 @@ void ReplyDispatcher::finish()
     m_running = false;
 }
 
+void ReplyDispatcher::drop()
+{
+    if (!m_running)
+        return;
+    m_completed = false;
+    finish();
+}
+
 bool ReplyDispatcher::dispatch(const QString &chunk)
 {
     begin(chunk);

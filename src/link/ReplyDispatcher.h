@@ -56,6 +56,8 @@ public:
     bool runUntil(Clock::time_point deadline);
     // Whether a chunk taken by begin() has yet to be run to its end.
     bool isRunning() const { return m_running; }
+    // Gives up the chunk in progress: what is left of it is never handled.
+    void drop();
     // At the end of a chunk: false when a handler gave up on it.
     bool completed() const { return m_completed; }
 

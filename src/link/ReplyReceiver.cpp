@@ -207,6 +207,16 @@ void ReplyReceiver::runSlice()
         QTimer::singleShot(0, this, &ReplyReceiver::dispatchNext);
 }
 
+void ReplyReceiver::discard()
+{
+    m_resume->stop();
+    m_dispatcher.drop();
+    m_waiting.clear();
+    m_held.clear();
+    m_holdTimer->stop();
+    m_readPending = false;
+}
+
 void ReplyReceiver::onLampReset()
 {
     m_screen.setColour(lamp, colours::white);

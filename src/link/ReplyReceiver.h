@@ -46,6 +46,9 @@ public:
     const QString &held() const { return m_held; }
     // Nothing is being dispatched or waiting to be (a held tail aside).
     bool isIdle() const { return !m_dispatcher.isRunning() && m_waiting.empty() && !m_readPending; }
+    // Forgets every reply not handled yet (the rest of a chunk in progress, reads waiting, a held tail):
+    // after a logout, nothing the last session asked for may reach the next one.
+    void discard();
     // The length of a slice; tests shorten it to make every reply a slice of its own.
     void setSliceTime(std::chrono::nanoseconds time) { m_sliceTime = time; }
 

@@ -49,9 +49,12 @@ ClientWindows::ClientWindows()
     for (QWidget *w : std::initializer_list<QWidget *>{m_login.get(), m_trafficLog.get(), m_tool.get(),
                                                        m_messages.get(), m_alarm.get()})
         m_screen.addWindow(w);
-    // However the pages get built (a tab chosen, the idle step), handlers waiting for them are wired.
-    QObject::connect(main, &MainWindow::pagesCompleted, main,
-                     [this, main] { m_screen.completeWindow(main->objectName()); });
+    // However the pages get built (a tab chosen, the idle step), handlers waiting for them are wired; what
+    // they then show is what a logout brings back.
+    QObject::connect(main, &MainWindow::pagesCompleted, main, [this, main] {
+        m_screen.completeWindow(main->objectName());
+        m_screen.keepViewsAsBuilt();
+    });
     new AfterFirstPaint(m_login.get(), main);
 }
 

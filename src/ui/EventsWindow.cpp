@@ -2,6 +2,7 @@
 
 #include "alerts/AlarmBoard.h"
 #include "core/ClientState.h"
+#include "core/DeviceList.h"
 #include "core/Environment.h"
 #include "history/CsvExporter.h"
 #include "history/HistoryReader.h"
@@ -53,8 +54,10 @@ QString localTime(qint64 ms)
 } // namespace
 
 EventsWindow::EventsWindow(history::HistoryStore &store, std::function<QString()> user,
-                           Environment &environment, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_store(store), m_user(std::move(user)), m_environment(environment)
+                           std::function<bool(const QString &serial)> listed, Environment &environment,
+                           QWidget *parent)
+    : QWidget(parent, Qt::Window), m_store(store), m_user(std::move(user)), m_listed(std::move(listed)),
+      m_environment(environment)
 {
     setObjectName(QStringLiteral("TFrmOlaylar"));
     EscapeCloses::install(*this);
@@ -128,8 +131,12 @@ std::vector<Event> EventsWindow::read(int limit)
     if (kind != 0)
         kinds.push_back(kind == unacknowledgedAlarms ? EventKind::Input : EventKind(kind));
     std::vector<Event> events = reader.events(device, kinds, 0, std::numeric_limits<qint64>::max());
-    if (kind == unacknowledgedAlarms)
-        std::erase_if(events, [](const Event &e) { return !e.ackedBy.isEmpty(); });
+    // The file may hold what another user of this machine saw: their devices, their messages.
+    const QString user = m_user();
+    std::erase_if(events, [this, kind, &user](const Event &e) {
+        return (!e.device.isEmpty() && !m_listed(e.device)) || (!e.user.isEmpty() && e.user != user) ||
+               (kind == unacknowledgedAlarms && !e.ackedBy.isEmpty());
+    });
     std::reverse(events.begin(), events.end());
     if (limit > 0 && events.size() > std::size_t(limit))
         events.resize(std::size_t(limit));
@@ -199,7 +206,8 @@ bool EventsWindow::acknowledgeRow(int row)
     if (row < 0 || row >= int(m_events.size()))
         return false;
     const Event &e = m_events[std::size_t(row)];
-    if (e.kind != EventKind::Input || !e.ackedBy.isEmpty())
+    // Only an alarm of a device of the user's list: the rights cover nothing else.
+    if (e.kind != EventKind::Input || !e.ackedBy.isEmpty() || !m_listed(e.device))
         return false;
     const QDateTime now = m_environment.now();
     m_store.acknowledge(e.id, m_user(), now.toMSecsSinceEpoch());
@@ -232,7 +240,7 @@ void EventsWindow::saveClicked()
 }
 
 void EventsWindow::install(ClientWindows &windows, history::HistoryStore *store, const ClientState &state,
-                           Environment &environment)
+                           const DeviceList &devices, Environment &environment)
 {
     // Without a history there is no list of events to open from the alarm bar.
     windows.screen().setVisible(AlarmBoard::eventsButton, store != nullptr);
@@ -246,11 +254,12 @@ void EventsWindow::install(ClientWindows &windows, history::HistoryStore *store,
     events->setObjectName(QStringLiteral("Olaylar1"));
     QAction *settings = menu->addAction(QStringLiteral("Geçmiş ayarları"));
     settings->setObjectName(QStringLiteral("GecmisAyarlari1"));
-    const auto open = [&main, store, &state, &environment] {
+    const auto open = [&main, store, &state, &devices, &environment] {
         auto *window = main.findChild<EventsWindow *>();
         if (!window)
             window = new EventsWindow(
-                *store, [&state] { return state.userName; }, environment, &main);
+                *store, [&state] { return state.userName; },
+                [&devices](const QString &serial) { return devices.holds(serial); }, environment, &main);
         window->refresh();
         window->show();
         window->raise();

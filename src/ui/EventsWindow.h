@@ -15,6 +15,7 @@ namespace korvel
 {
 
 class ClientWindows;
+class DeviceList;
 class Environment;
 struct ClientState;
 
@@ -23,9 +24,11 @@ namespace history
 class HistoryStore;
 }
 
-// "Olaylar": the events of the history file, newest first, filtered by device and kind. An input alarm
-// is acknowledged with "Onayla"; who and when go into the file with the next write, which is at once.
-// The list is read again whenever the store wrote events, while the window is open.
+// "Olaylar": the events of the history file, newest first, filtered by device and kind. Only the devices
+// of the user's list are there (and the events of no device): the file may hold another user's. An
+// input alarm of one of them is acknowledged with "Onayla"; who and when go into the file with the next
+// write, which is at once. The list is read again whenever the store wrote events, while the window is
+// open.
 class EventsWindow final : public QWidget
 {
     Q_OBJECT
@@ -33,13 +36,14 @@ public:
     // The newest this many events are listed; the export writes every event of the filter.
     static constexpr int maxRows = 5000;
 
-    EventsWindow(history::HistoryStore &store, std::function<QString()> user, Environment &environment,
+    EventsWindow(history::HistoryStore &store, std::function<QString()> user,
+                 std::function<bool(const QString &serial)> listed, Environment &environment,
                  QWidget *parent = nullptr);
 
     // Adds "Olaylar" and "Geçmiş ayarları" to the "Cihaz" menu; the windows are built when first opened.
     // Without a store (nothing recorded) the entries are absent.
     static void install(ClientWindows &windows, history::HistoryStore *store, const ClientState &state,
-                        Environment &environment);
+                        const DeviceList &devices, Environment &environment);
 
     void refresh();
     // Filters: a serial number (empty: every device) and a kind (nullopt: every kind).
@@ -61,6 +65,7 @@ private:
 
     history::HistoryStore &m_store;
     std::function<QString()> m_user;
+    std::function<bool(const QString &serial)> m_listed;
     Environment &m_environment;
     QComboBox *m_device;
     QComboBox *m_kind;

@@ -1,5 +1,6 @@
 #include "ui/FleetWindow.h"
 
+#include "core/DeviceList.h"
 #include "fleet/FleetFilter.h"
 #include "fleet/FleetOverview.h"
 #include "fleet/MonthlyReport.h"
@@ -122,7 +123,7 @@ void FleetWindow::showCount()
 }
 
 void FleetWindow::install(ClientWindows &windows, fleet::FleetOverview &overview, QString historyFile,
-                          Environment &environment)
+                          const DeviceList &devices, Environment &environment)
 {
     MainWindow &main = windows.main();
     auto *menu = main.menuBar()->findChild<QMenu *>(QStringLiteral("Cihaz1"));
@@ -142,45 +143,47 @@ void FleetWindow::install(ClientWindows &windows, fleet::FleetOverview &overview
         return;
     QAction *report = menu->addAction(QStringLiteral("Aylık rapor"));
     report->setObjectName(QStringLiteral("AylikRapor1"));
-    QObject::connect(report, &QAction::triggered, &main, [&main, report, historyFile, &environment] {
-        QInputDialog ask(&main);
-        ask.setWindowTitle(QStringLiteral("Aylık rapor"));
-        ask.setLabelText(QStringLiteral("Ay (YYYY-AA):"));
-        ask.setTextValue(QDate::currentDate().toString(QStringLiteral("yyyy-MM")));
-        ask.setOkButtonText(QStringLiteral("Tamam"));
-        ask.setCancelButtonText(QStringLiteral("İptal"));
-        if (ask.exec() != QDialog::Accepted)
-            return;
-        const QString month = ask.textValue();
-        const QDate first = QDate::fromString(month.trimmed() + QStringLiteral("-01"), Qt::ISODate);
-        if (!first.isValid()) {
-            QMessageBox::warning(&main, QStringLiteral("Aylık rapor"),
-                                 QStringLiteral("Ay YYYY-AA biçiminde yazılmalı, örneğin 2026-11."));
-            return;
-        }
-        const QString path = SaveFolder::ask(
-            &main, SaveFolder::folder(environment), QStringLiteral("Aylık rapor"),
-            QStringLiteral("rapor-%1.pdf").arg(month.trimmed()), QStringLiteral("PDF dosyası (*.pdf)"));
-        if (path.isEmpty())
-            return;
-        SaveFolder::remember(environment, path);
-        // A month of many devices takes a while: it is written beside the window, which goes on
-        // answering; the menu entry waits for it.
-        report->setEnabled(false);
-        auto error = std::make_shared<QString>();
-        QThread *writer = QThread::create([path, first, historyFile, error, locale = QLocale()] {
-            if (fleet::MonthlyReport::write({path, first, {}}, historyFile, locale, *error) == 0)
-                error->clear();
+    QObject::connect(
+        report, &QAction::triggered, &main, [&main, report, historyFile, &devices, &environment] {
+            QInputDialog ask(&main);
+            ask.setWindowTitle(QStringLiteral("Aylık rapor"));
+            ask.setLabelText(QStringLiteral("Ay (YYYY-AA):"));
+            ask.setTextValue(QDate::currentDate().toString(QStringLiteral("yyyy-MM")));
+            ask.setOkButtonText(QStringLiteral("Tamam"));
+            ask.setCancelButtonText(QStringLiteral("İptal"));
+            if (ask.exec() != QDialog::Accepted)
+                return;
+            const QString month = ask.textValue();
+            const QDate first = QDate::fromString(month.trimmed() + QStringLiteral("-01"), Qt::ISODate);
+            if (!first.isValid()) {
+                QMessageBox::warning(&main, QStringLiteral("Aylık rapor"),
+                                     QStringLiteral("Ay YYYY-AA biçiminde yazılmalı, örneğin 2026-11."));
+                return;
+            }
+            const QString path = SaveFolder::ask(
+                &main, SaveFolder::folder(environment), QStringLiteral("Aylık rapor"),
+                QStringLiteral("rapor-%1.pdf").arg(month.trimmed()), QStringLiteral("PDF dosyası (*.pdf)"));
+            if (path.isEmpty())
+                return;
+            SaveFolder::remember(environment, path);
+            // A month of many devices takes a while: it is written beside the window, which goes on
+            // answering; the menu entry waits for it.
+            report->setEnabled(false);
+            auto error = std::make_shared<QString>();
+            QThread *writer = QThread::create([path, first, historyFile, error, locale = QLocale(),
+                                               within = devices.serials()] {
+                if (fleet::MonthlyReport::write({path, first, {}, within}, historyFile, locale, *error) == 0)
+                    error->clear();
+            });
+            QObject::connect(writer, &QThread::finished, &main, [&main, report, writer, error] {
+                writer->deleteLater();
+                report->setEnabled(true);
+                if (!error->isEmpty())
+                    QMessageBox::warning(&main, QStringLiteral("Aylık rapor"), *error);
+            });
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, writer, [writer] { writer->wait(); });
+            writer->start();
         });
-        QObject::connect(writer, &QThread::finished, &main, [&main, report, writer, error] {
-            writer->deleteLater();
-            report->setEnabled(true);
-            if (!error->isEmpty())
-                QMessageBox::warning(&main, QStringLiteral("Aylık rapor"), *error);
-        });
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, writer, [writer] { writer->wait(); });
-        writer->start();
-    });
 }
 
 } // namespace korvel

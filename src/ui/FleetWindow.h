@@ -11,6 +11,7 @@ namespace korvel
 {
 
 class ClientWindows;
+class DeviceList;
 class Environment;
 
 namespace fleet
@@ -28,8 +29,9 @@ public:
     FleetWindow(fleet::FleetOverview &overview, QWidget *parent = nullptr);
 
     // Adds "Genel Bakış" and "Aylık rapor" to the "Cihaz" menu; the window is built when first opened.
+    // The report covers the devices of the user's list only.
     static void install(ClientWindows &windows, fleet::FleetOverview &overview, QString historyFile,
-                        Environment &environment);
+                        const DeviceList &devices, Environment &environment);
 
     QTableView *table() const { return m_table; }
     fleet::FleetFilter &filter() const { return *m_filter; }

@@ -64,6 +64,7 @@ void GroupBarDeviceList::insertItem(int group, int position, const QString &capt
     if (m_alarmed.contains(serial))
         m_bar.setItemAlarm(group, position, true);
     s.rows.insert(position, serial);
+    ++m_itemsOf[serial];
     if (position == 0)
         m_stamps.insert({group, serial}, --s.top);
     else if (position == count)
@@ -129,6 +130,17 @@ void GroupBarDeviceList::clearItems()
     for (Serials &serials : m_serials)
         serials = Serials();
     m_stamps.clear();
+    m_itemsOf.clear();
+}
+
+void GroupBarDeviceList::clear()
+{
+    m_bar.clear();
+    m_serials.clear();
+    m_groups.clear();
+    m_stamps.clear();
+    m_alarmed.clear();
+    m_itemsOf.clear();
 }
 
 } // namespace korvel

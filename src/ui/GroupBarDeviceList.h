@@ -32,12 +32,15 @@ public:
     QString itemSerial(int group, int item) const override;
     void insertItem(int group, int position, const QString &caption, int kind,
                     const QString &serial) override;
+    bool holds(const QString &serial) const override { return m_itemsOf.contains(serial); }
+    QStringList serials() const override { return m_itemsOf.keys(); }
     QList<int> itemsWithSerial(int group, const QString &serial) const override;
     void setItemColour(int group, int item, Colour colour) override;
     void setItemMarked(int group, int item, bool marked) override;
     void setItemOffLine(int group, int item, bool offLine) override;
     void setDeviceAlarm(const QString &serial, bool alarm) override;
     void clearItems() override;
+    void clear() override;
 
 private:
     // Each item has a stamp: row = stamp - top of its group. Items arrive at the top or the bottom of a
@@ -56,6 +59,8 @@ private:
     QMultiHash<Key, qint64> m_stamps;
     QHash<QString, int> m_groups;
     QSet<QString> m_alarmed;
+    // How many items each serial number has, in all groups.
+    QHash<QString, int> m_itemsOf;
 };
 
 } // namespace korvel

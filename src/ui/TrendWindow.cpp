@@ -165,13 +165,16 @@ void TrendWindow::loadDevices()
 {
     history::HistoryReader reader(m_source.file);
     QStringList devices = reader.open() ? reader.devices() : QStringList();
+    if (m_source.listed)
+        devices.removeIf([this](const QString &serial) { return !m_source.listed(serial); });
     const QString active = m_source.activeDevice();
-    const QString shown = m_device->currentText();
+    const QString shown = serial();
     if (devices.removeAll(active) > 0)
         devices.prepend(active);
     QSignalBlocker block(m_device);
     m_device->clear();
-    m_device->addItems(devices);
+    for (const QString &device : std::as_const(devices))
+        m_device->addItem(m_source.deviceName ? m_source.deviceName(device) : device, device);
     m_device->setCurrentIndex(std::max(0, int(devices.indexOf(shown.isEmpty() ? active : shown))));
 }
 
@@ -184,7 +187,7 @@ void TrendWindow::reload()
 
 void TrendWindow::fitRange()
 {
-    const QString device = m_device->currentText();
+    const QString device = serial();
     if (device.isEmpty())
         return;
     const qint64 now = m_source.now().toMSecsSinceEpoch();
@@ -225,6 +228,11 @@ std::optional<std::pair<qint64, qint64>> TrendWindow::baseRange(bool tell)
                      m_last->date().endOfDay().toMSecsSinceEpoch());
 }
 
+QString TrendWindow::serial() const
+{
+    return m_device->currentData().toString();
+}
+
 std::vector<int> TrendWindow::selectedQuantities() const
 {
     std::vector<int> selected;
@@ -248,15 +256,14 @@ void TrendWindow::query(qint64 fromMs, qint64 toMs)
     view.fromMs = fromMs;
     view.toMs = toMs;
     history::HistoryReader reader(m_source.file);
-    const bool open = reader.open() && !m_device->currentText().isEmpty();
+    const bool open = reader.open() && !serial().isEmpty();
     int colour = 0;
     for (int q : selectedQuantities()) {
         trends::TrendSeries series{QString::fromUtf8(history::quantities()[std::size_t(q)].name),
                                    trends::TrendPainter::seriesColour(colour++),
                                    {}};
         if (open)
-            series.columns =
-                reader.decimated(m_device->currentText(), q, fromMs, toMs, std::max(1, m_chart->plotWidth()));
+            series.columns = reader.decimated(serial(), q, fromMs, toMs, std::max(1, m_chart->plotWidth()));
         view.series.push_back(std::move(series));
     }
     m_chart->setView(std::move(view));
@@ -265,7 +272,7 @@ void TrendWindow::query(qint64 fromMs, qint64 toMs)
 void TrendWindow::followLive()
 {
     if (!isVisible() || m_zoomed || m_range->currentIndex() >= int(std::size(ranges)) ||
-        !m_source.refreshing() || m_device->currentText() != m_source.activeDevice())
+        !m_source.refreshing() || serial() != m_source.activeDevice())
         return;
     if (const auto range = baseRange(false))
         query(range->first, range->second);
@@ -278,7 +285,7 @@ QString TrendWindow::saveCsv(const QString &path)
         return reader.errorText();
     const trends::TrendView &view = m_chart->view();
     const QString error = history::CsvExporter::save(path, [&](QIODevice &out) {
-        return history::CsvExporter::write(reader, out, m_device->currentText(), view.fromMs, view.toMs,
+        return history::CsvExporter::write(reader, out, serial(), view.fromMs, view.toMs,
                                            history::CsvExporter::formatFor(QLocale()), selectedQuantities());
     });
     return error.isEmpty() ? error : QStringLiteral("%1 yazılamıyor: %2").arg(path, error);
@@ -286,7 +293,7 @@ QString TrendWindow::saveCsv(const QString &path)
 
 QString TrendWindow::exportTitle() const
 {
-    const QString serial = m_device->currentText();
+    const QString device = serial();
     QStringList names;
     for (const trends::TrendSeries &series : m_chart->view().series)
         names << series.name;
@@ -294,9 +301,9 @@ QString TrendWindow::exportTitle() const
     const auto time = [&locale](qint64 ms) {
         return locale.toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
     };
-    const QString device = m_source.deviceName ? m_source.deviceName(serial) : serial;
+    const QString name = m_source.deviceName ? m_source.deviceName(device) : device;
     return QStringLiteral("%1 — %2 — %3 – %4")
-        .arg(device, names.join(QStringLiteral(", ")), time(m_chart->view().fromMs),
+        .arg(name, names.join(QStringLiteral(", ")), time(m_chart->view().fromMs),
              time(m_chart->view().toMs));
 }
 
@@ -306,7 +313,7 @@ QString TrendWindow::exportName(const QString &suffix) const
     for (const trends::TrendSeries &series : m_chart->view().series)
         names << series.name.section(u' ', 0, 0);
     return QStringLiteral("%1_%2_%3.%4")
-        .arg(m_device->currentText(), names.join(u'-'), SaveFolder::day(m_source.now()), suffix);
+        .arg(serial(), names.join(u'-'), SaveFolder::day(m_source.now()), suffix);
 }
 
 QString TrendWindow::savePng(const QString &path)
@@ -364,6 +371,7 @@ void installTrends(ClientParts &parts, MainWindow &main)
                  [&screen] { return screen.isChecked(QStringLiteral("chkyenile")); },
                  [&environment](const QString &text) { environment.showError(text); },
                  [&devices](const QString &serial) { return AlarmBoard::deviceName(devices, serial); },
+                 [&devices](const QString &serial) { return devices.holds(serial); },
                  [&environment] { return SaveFolder::folder(environment); },
                  [&environment](const QString &path) { SaveFolder::remember(environment, path); }},
                 &main);

@@ -27,13 +27,15 @@ struct TrendSource {
     std::function<void(const QString &)> showError;
     // The device as the device list names it; by default its serial alone.
     std::function<QString(const QString &serial)> deviceName = {};
+    // Whether a device is one of the user's list, the only ones offered; by default every recorded one.
+    std::function<bool(const QString &serial)> listed = {};
     // Where the save dialogs start, and what they learn from a save; by default the documents folder.
     std::function<QString()> saveFolder = {};
     std::function<void(const QString &path)> saved = {};
 };
 
-// "Grafik": the trends of one recorded device, up to eight quantities over a range, drawn from the
-// history file, exportable as CSV and as a picture.
+// "Grafik": the trends of one recorded device of the user's list (offered by its name and serial), up to
+// eight quantities over a range, drawn from the history file, exportable as CSV and as a picture.
 class TrendWindow final : public QWidget
 {
     Q_OBJECT
@@ -66,6 +68,8 @@ private:
     void ask(const QString &title, const QString &suffix, const QString &filter,
              QString (TrendWindow::*save)(const QString &));
     std::vector<int> selectedQuantities() const;
+    // The serial number of the device chosen; empty when none.
+    QString serial() const;
     void loadDevices();
     void query(qint64 fromMs, qint64 toMs);
     void rangeChanged();

@@ -575,6 +575,76 @@ void WidgetScreen::setPageDimmed(int page, bool dimmed)
     }
 }
 
+void WidgetScreen::keepViewsAsBuilt()
+{
+    QTabWidget *tabs = pages();
+    if (!tabs)
+        return;
+    m_kept.clear();
+    m_keptTabs.clear();
+    for (int page = 0; page < tabs->count(); ++page)
+        m_keptTabs << tabs->isTabVisible(page);
+    m_keptPage = tabs->currentIndex();
+    // The views, and the bars around them (the top bar, the message link, the alarm bar).
+    for (QWidget *w : tabs->parentWidget()->findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        // Only what the behaviour can name: a second control of the same name is out of its reach.
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || findBuilt(name, nullptr) != w)
+            continue;
+        Kept kept{w,
+                  name,
+                  caption(name),
+                  toolTip(name),
+                  picture(name),
+                  {},
+                  colour(name),
+                  position(name),
+                  isChecked(name),
+                  isEnabled(name),
+                  isVisible(name)};
+        if (auto *canvas = qobject_cast<Canvas *>(w))
+            kept.image = canvas->image();
+        m_kept.push_back(std::move(kept));
+    }
+}
+
+void WidgetScreen::resetViews()
+{
+    QTabWidget *tabs = pages();
+    if (!tabs)
+        return;
+    for (const Kept &k : m_kept) {
+        if (!k.widget)
+            continue;
+        // Shown and enabled as they were; a bar that comes and goes tells of itself as it always does.
+        setEnabled(k.name, k.enabled);
+        setVisible(k.name, k.visible);
+        // Contents quietly: no change handler runs.
+        const QSignalBlocker quiet(k.widget.data());
+        // Each only where it changed: a colour or picture nobody set stays as the style gave it.
+        if (auto *link = qobject_cast<UrlLabel *>(k.widget.data()))
+            link->forgetVisit();
+        if (auto *canvas = qobject_cast<Canvas *>(k.widget.data()))
+            canvas->restore(k.image, k.caption);
+        else if (caption(k.name) != k.caption)
+            setCaption(k.name, k.caption);
+        if (position(k.name) != k.position)
+            setPosition(k.name, k.position);
+        if (isChecked(k.name) != k.checked)
+            setChecked(k.name, k.checked);
+        if (colour(k.name) != k.colour)
+            setColour(k.name, k.colour);
+        if (picture(k.name) != k.picture)
+            setPicture(k.name, k.picture);
+        if (toolTip(k.name) != k.toolTip)
+            setToolTip(k.name, k.toolTip);
+    }
+    for (int page = 0; page < m_keptTabs.size() && page < tabs->count(); ++page)
+        tabs->setTabVisible(page, m_keptTabs[page]);
+    setActivePage(m_keptPage);
+    setViewsDimmed(false);
+}
+
 void WidgetScreen::setToolTip(const QString &control, const QString &text)
 {
     if (auto *w = qobject_cast<QWidget *>(find(control)))

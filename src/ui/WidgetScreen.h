@@ -4,12 +4,14 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 class QFileSystemWatcher;
 class QObject;
@@ -75,6 +77,9 @@ public:
     bool viewsDimmed() const override { return !m_dimmedPages.isEmpty(); }
     void setPageDimmed(int page, bool dimmed) override;
     bool isPageDimmed(int page) const override { return m_dimmedPages.contains(page); }
+    void resetViews() override;
+    // Keeps the state of the views as they stand now (complete and wired), for resetViews().
+    void keepViewsAsBuilt();
     void setToolTip(const QString &control, const QString &text) override;
     QString toolTip(const QString &control) const override;
     void setFocus(const QString &control) override;
@@ -123,6 +128,23 @@ private:
     const Picture *loadPicture(const QString &fileName);
     QHash<QString, Picture> m_pictures;
     std::unique_ptr<QFileSystemWatcher> m_pictureWatcher;
+    // What resetViews() brings back: each named control of the views as it was kept, and the tabs.
+    struct Kept {
+        QPointer<QWidget> widget;
+        QString name;
+        QString caption;
+        QString toolTip;
+        QString picture;
+        QImage image;
+        Colour colour = 0;
+        int position = 0;
+        bool checked = false;
+        bool enabled = true;
+        bool visible = true;
+    };
+    std::vector<Kept> m_kept;
+    QList<bool> m_keptTabs;
+    int m_keptPage = 0;
     QStringList m_lastNotification;
     int m_alertCount = 0;
 };

@@ -61,3 +61,35 @@ TEST(InputNotice, TruncatedNoticeReadsEmptyFields)
         EXPECT_FALSE(notice.mask().has_value());
     }
 }
+
+// The seventh item is the mask before the change: the notice names what opened and what closed, and the
+// history's text gives the change back; without a readable mask before, only the inputs that are set.
+TEST(InputNotice, NamesWhatChanged)
+{
+    struct Case {
+        const char *previous;
+        const char *mask;
+        const char *change;
+        const char *eventText;
+    };
+    const Case cases[] = {
+        {"4", "5", "Giriş 1 açıldı", "Giriş 1 açıldı — Girişler: 1, 3"},
+        {"20", "8", "Giriş 3 kapandı, Giriş 4 açıldı, Giriş 5 kapandı",
+         "Giriş 3 kapandı, Giriş 4 açıldı, Giriş 5 kapandı — Girişler: 4"},
+        {"128", "0", "Giriş 8 kapandı", "Giriş 8 kapandı — Girişler: "},
+        {"5", "5", "", "Girişler: 1, 3"},
+        {"", "5", "", "Girişler: 1, 3"},
+        {"x", "5", "", "Girişler: 1, 3"},
+        {"4", "x", "", "Girişler: "},
+    };
+    for (const Case &c : cases) {
+        const InputNotice notice{QStringLiteral("310001"), QString::fromLatin1(c.mask),
+                                 QString::fromLatin1(c.previous)};
+        EXPECT_EQ(notice.change(), QString::fromUtf8(c.change)) << c.previous << " → " << c.mask;
+        EXPECT_EQ(notice.eventText(), QString::fromUtf8(c.eventText)) << c.previous << " → " << c.mask;
+        EXPECT_EQ(InputNotice::changeOfEventText(notice.eventText()), QString::fromUtf8(c.change));
+    }
+    ReplyText text(QStringLiteral("input") + sep + QStringLiteral("310001") + sep +
+                   QStringLiteral("10$12$2026$08$15$00$4$5") + sep + term);
+    EXPECT_EQ(InputNotice::read(text).previousText, QStringLiteral("4"));
+}

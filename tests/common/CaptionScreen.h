@@ -42,6 +42,7 @@ public:
     bool viewsDimmed() const override { return false; }
     void setPageDimmed(int, bool) override {}
     bool isPageDimmed(int) const override { return false; }
+    void resetViews() override {}
     void setToolTip(const QString &, const QString &) override {}
     QString toolTip(const QString &) const override { return {}; }
     void setFocus(const QString &) override {}

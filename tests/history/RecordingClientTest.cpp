@@ -147,7 +147,8 @@ TEST_F(RecordingClientTest, KeepsValueRecordsUnderTheirDeviceAndNoticesAsEvents)
     const auto events = reader.events(QString(), {}, 0, std::numeric_limits<qint64>::max());
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].device, QStringLiteral("310002"));
-    EXPECT_EQ(events[0].body, QStringLiteral("Girişler: 1, 3"));
+    // The seventh item is the mask before: what changed comes first.
+    EXPECT_EQ(events[0].body, QStringLiteral("Giriş 2 kapandı — Girişler: 1, 3"));
     EXPECT_EQ(events[1].title, QStringLiteral("Bakım"));
     EXPECT_EQ(events[1].body, QStringLiteral("Yarın şalt odası"));
 }
@@ -250,6 +251,12 @@ TEST_F(RecordingClientTest, EventsWindowFiltersAndKeepsAcknowledgements)
     {
         RecordingClient c(file);
         c.client->state().userName = QStringLiteral("ayşe");
+        // The user's list; an alarm of another device is kept in the file but never shown to this user.
+        for (const char *serial : {"310002", "310003"})
+            c.receive(QStringLiteral("cihazlar\x01G\x01VNA310\x01Pano\x01%1\x01").arg(QLatin1String(serial)));
+        c.receive(QStringLiteral("input\x01"
+                                 "310009\x01"
+                                 "1$2$3$4$5$6$7$5\x01"));
         c.receive(QStringLiteral("input\x01"
                                  "310002\x01"
                                  "1$2$3$4$5$6$7$5\x01"));

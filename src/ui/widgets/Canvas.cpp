@@ -21,6 +21,15 @@ void Canvas::clear(const QColor &colour)
     update();
 }
 
+void Canvas::restore(const QImage &image, const QString &title)
+{
+    if (image.size() != m_image.size())
+        return;
+    m_image = image;
+    m_title = title;
+    update();
+}
+
 void Canvas::fillRectangle(const QRect &area, const QColor &colour)
 {
     QPainter painter(&m_image);

@@ -20,6 +20,8 @@ public:
     QString title() const { return m_title; }
 
     void clear(const QColor &colour);
+    // Shows a picture kept from before, with its title; a picture of another size is not taken.
+    void restore(const QImage &image, const QString &title);
     void fillRectangle(const QRect &area, const QColor &colour);
     void drawPolyline(const QList<QPoint> &points, const QColor &colour, int penWidth);
     void drawText(QPoint at, const QString &text, const QColor &colour);

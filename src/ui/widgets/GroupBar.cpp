@@ -207,6 +207,14 @@ void GroupBar::clearItems()
     }
 }
 
+void GroupBar::clear()
+{
+    m_groups.clear();
+    m_tops.assign(1, 0);
+    m_validTops = 1;
+    changed(0);
+}
+
 int GroupBar::headerHeight() const
 {
     QFont f = font();

@@ -58,6 +58,8 @@ public:
     void setItemAlarm(int group, int item, bool alarm);
     // Removes every item of every group; the groups stay.
     void clearItems();
+    // Removes every group with its items.
+    void clear();
 
     // Where a person would click, in the coordinates of viewport(), as the bar is scrolled now: a
     // group's caption band and an item's row; empty for an unknown one or the items of a folded group.

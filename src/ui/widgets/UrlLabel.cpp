@@ -44,6 +44,12 @@ void UrlLabel::setVisitedColour(Colour colour)
         update();
 }
 
+void UrlLabel::forgetVisit()
+{
+    m_isVisited = false;
+    update();
+}
+
 QSize UrlLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());

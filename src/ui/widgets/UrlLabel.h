@@ -20,6 +20,8 @@ public:
     Colour visitedColour() const { return m_visited; }
     void setVisitedColour(Colour colour);
     bool isVisited() const { return m_isVisited; }
+    // Drawn as never clicked again.
+    void forgetVisit();
     // The colour the text is drawn in now.
     Colour shownColour() const { return m_isVisited ? m_visited : m_unvisited; }
 
