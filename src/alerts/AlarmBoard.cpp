@@ -77,11 +77,10 @@ void AlarmBoard::acknowledgeNewest()
 
 void AlarmBoard::recordChanged()
 {
-    if (m_refreshing)
+    if (m_refreshing || std::exchange(m_stale, true))
         return;
-    m_stale = true;
-    // Written by the store's own timer or by "Olaylar", not amid a chunk: shown at once.
-    chunkEnded();
+    // Shown once what is being handled now is done: a chunk that brings the device list may be halfway.
+    QMetaObject::invokeMethod(this, &AlarmBoard::chunkEnded, Qt::QueuedConnection);
 }
 
 void AlarmBoard::listChanged()

@@ -7,6 +7,7 @@
 #include "history/HistoryReader.h"
 #include "history/Quantities.h"
 #include "link/ReplyDispatcher.h"
+#include "link/ReplyReceiver.h"
 #include "link/RequestLedger.h"
 #include "ui/ClientWindows.h"
 #include "ui/EventsWindow.h"
@@ -359,4 +360,28 @@ TEST_F(RecordingClientTest, RecordingFaultsStayInTheStatusBar)
     EXPECT_TRUE(
         secondScreen.caption(QStringLiteral("LblGecmis")).contains(QStringLiteral("başka bir Korvel")));
     EXPECT_TRUE(secondScreen.isVisible(QStringLiteral("StatusBar1")));
+}
+
+// The alarm bar counts what waits in the history, as the overview does: after a restart the alarms of
+// the earlier run that nobody acknowledged are on it, of the devices of the list only.
+TEST_F(RecordingClientTest, AlarmBarCountsTheAlarmsOfEarlierRuns)
+{
+    {
+        RecordingClient c(file);
+        for (const char *serial : {"310002", "310002", "310003", "310009"})
+            c.receive(QStringLiteral("input\x01%1\x01"
+                                     "1$2$3$4$5$6$0$1\x01")
+                          .arg(QLatin1String(serial)));
+        c.tick();
+    }
+    RecordingClient c(file);
+    Screen &screen = c.client->windows().screen();
+    c.client->receiver().receive(QStringLiteral("cihazlar\x01G\x01VNA310\x01Pano\x01"
+                                                "310002\x01\xF4\xF4\xF4"
+                                                "cihazlar\x01G\x01VNA310\x01"
+                                                "Depo\x01"
+                                                "310003\x01\xF4\xF4\xF4"));
+    EXPECT_TRUE(screen.isVisible(QStringLiteral("AlarmBar")));
+    EXPECT_EQ(screen.caption(QStringLiteral("LblAlarm")),
+              QStringLiteral("ALARM: Depo (310003) — Giriş 1 açıldı (10:30:00) +2 alarm daha"));
 }
