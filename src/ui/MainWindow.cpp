@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 namespace korvel
@@ -74,15 +75,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildTopBar());
-    m_alarmBar = new AlarmBar(central);
-    connect(m_alarmBar, &AlarmBar::raisedChanged, this, &MainWindow::setTrayAlarm);
-    outer->addWidget(m_alarmBar);
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
-    body->addWidget(buildLeftPanel());
+    QWidget *left = buildLeftPanel();
+    body->addWidget(left);
+    auto *views = new QVBoxLayout;
+    views->setSpacing(0);
+    views->addWidget(buildNoticeBand(central));
     m_pages = new QTabWidget(central);
     m_pages->setObjectName(QStringLiteral("suiPageControl1"));
-    body->addWidget(m_pages, 1);
+    views->addWidget(m_pages, 1);
+    body->addLayout(views, 1);
     outer->addLayout(body, 1);
     setCentralWidget(central);
     // The history's faults stay here until they are over; shown only while there is one.
@@ -112,14 +115,15 @@ void MainWindow::buildMenu()
     auto *active = new QAction(QStringLiteral("Aktif Cihaz: 0"), this);
     active->setObjectName(QStringLiteral("AktifCihaz1"));
     bar->addAction(active);
-    // Silences a sounding input alarm also when its window stays hidden; shown only while it sounds.
+    QMenu *help = bar->addMenu(QStringLiteral("Yardım"));
+    help->setObjectName(QStringLiteral("Yardim1"));
+    namedAction(help, QStringLiteral("Hakkinda1"), QStringLiteral("Hakkında"));
+    // Silences a sounding input alarm also when its window stays hidden; shown only while it sounds, at
+    // the end of the bar, so that no entry moves when it comes.
     auto *silence = new QAction(QStringLiteral("Alarmı Sustur"), this);
     silence->setObjectName(QStringLiteral("AlarmiSustur1"));
     silence->setVisible(false);
     bar->addAction(silence);
-    QMenu *help = bar->addMenu(QStringLiteral("Yardım"));
-    help->setObjectName(QStringLiteral("Yardim1"));
-    namedAction(help, QStringLiteral("Hakkinda1"), QStringLiteral("Hakkında"));
 }
 
 QWidget *MainWindow::buildTopBar()
@@ -155,6 +159,42 @@ QWidget *MainWindow::buildTopBar()
     return top;
 }
 
+QWidget *MainWindow::buildNoticeBand(QWidget *parent)
+{
+    // Beside the new-message strip, above the views: the line of an active device that is off line and
+    // the alarm bar. The band keeps its height whether they show or not, so that nothing under the
+    // pointer moves when an alarm comes.
+    auto *band = new QWidget(parent);
+    band->setObjectName(QStringLiteral("PanelUyari"));
+    band->setFixedHeight(noticeBandHeight());
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QLabel *offLine = form::label(band, QStringLiteral("LblHattaDegil"), QString());
+    offLine->setAutoFillBackground(true);
+    QPalette grey = offLine->palette();
+    grey.setColor(QPalette::Window, QColor(96, 96, 96));
+    grey.setColor(QPalette::WindowText, Qt::white);
+    offLine->setPalette(grey);
+    QFont bold = offLine->font();
+    bold.setBold(true);
+    offLine->setFont(bold);
+    offLine->setContentsMargins(8, 0, 8, 0);
+    offLine->hide();
+    row->addWidget(offLine);
+    m_alarmBar = new AlarmBar(band);
+    connect(m_alarmBar, &AlarmBar::raisedChanged, this, &MainWindow::setTrayAlarm);
+    row->addWidget(m_alarmBar, 1);
+    // Nothing shown: the band is blank, not a gap the layout closes.
+    row->addStretch(0);
+    return band;
+}
+
+int MainWindow::noticeBandHeight() const
+{
+    return std::max(AlarmBar(nullptr).sizeHint().height(), 2 * fontMetrics().height() + 4);
+}
+
 QWidget *MainWindow::buildLeftPanel()
 {
     auto *left = form::panel(this, QStringLiteral("PanelSol"));
@@ -169,8 +209,8 @@ QWidget *MainWindow::buildLeftPanel()
     QSizePolicy policy = news->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     news->setSizePolicy(policy);
-    // The whole text, wrapped to the width of the panel.
-    news->setFixedHeight(news->heightForWidth(left->width()));
+    // The whole text, wrapped to the width of the panel, as high as the band of notices beside it.
+    news->setFixedHeight(std::max(news->heightForWidth(left->width()), noticeBandHeight()));
     news->hide();
     layout->addWidget(news);
     m_groupBar = new GroupBar(left);

@@ -47,6 +47,8 @@ private:
     void buildMenu();
     QWidget *buildTopBar();
     QWidget *buildLeftPanel();
+    QWidget *buildNoticeBand(QWidget *parent);
+    int noticeBandHeight() const;
     void buildPages();
     void buildPage(int index);
     void buildTray();

@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -275,6 +277,27 @@ void ScenarioRunner::ensureClickable(QWidget *w, const QString &name)
     }
     if (!w->isEnabled())
         fail(QStringLiteral("%1 cannot be clicked: it is disabled").arg(name));
+}
+
+std::vector<ScenarioRunner::Placed> ScenarioRunner::placedControls()
+{
+    MainWindow &main = client().windows().main();
+    main.layout()->activate();
+    QCoreApplication::processEvents();
+    std::vector<Placed> placed;
+    for (QWidget *w : main.findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) ||
+            !w->isVisible() || w->isWindow())
+            continue;
+        placed.push_back({w, w->objectName(), QRect(w->mapTo(&main, QPoint(0, 0)), w->size())});
+    }
+    // The entries of the menu bar, which are no widgets.
+    QMenuBar *bar = main.menuBar();
+    for (QAction *entry : bar->actions()) {
+        if (entry->isVisible())
+            placed.push_back({entry, entry->text(), bar->actionGeometry(entry)});
+    }
+    return placed;
 }
 
 void ScenarioRunner::bringUpTab(QWidget *w)
@@ -531,6 +554,8 @@ void ScenarioRunner::addActions()
         if (!w->grab().save(l.args.last()))
             fail(QStringLiteral("cannot write %1").arg(l.args.last()));
     });
+    // note-positions: where every shown control of the main window is now, for `expect positions`.
+    action("note-positions", 0, 0, [this](const ScenarioLine &) { m_positions = placedControls(); });
     action("tick", 1, 1, [this](const ScenarioLine &l) {
         client();
         Ticker *ticker = m_environment->ticker(l.args[0]);
@@ -743,6 +768,32 @@ void ScenarioRunner::addExpectations()
     });
     expect("serial-sent", 1, 1, [this](const ScenarioLine &l) {
         expectEqual(QStringLiteral("serial-sent"), l.args[0], cp1254::decode(m_serialPort->takeSent()));
+    });
+    // positions unchanged: every control shown at `note-positions` and shown now is where it was.
+    expect("positions", 1, 1, [this](const ScenarioLine &l) {
+        if (l.args[0] != QLatin1String("unchanged"))
+            fail(QStringLiteral("expect positions unchanged"));
+        if (m_positions.empty())
+            fail(QStringLiteral("note-positions first"));
+        const std::vector<Placed> now = placedControls();
+        QStringList moved;
+        for (const Placed &before : m_positions) {
+            for (const Placed &after : now) {
+                if (after.control == before.control && before.control && after.rect != before.rect)
+                    moved << QStringLiteral("%1 (%2,%3 %4×%5 → %6,%7 %8×%9)")
+                                 .arg(before.name)
+                                 .arg(before.rect.x())
+                                 .arg(before.rect.y())
+                                 .arg(before.rect.width())
+                                 .arg(before.rect.height())
+                                 .arg(after.rect.x())
+                                 .arg(after.rect.y())
+                                 .arg(after.rect.width())
+                                 .arg(after.rect.height());
+            }
+        }
+        if (!moved.isEmpty())
+            fail(QStringLiteral("controls moved: %1").arg(moved.join(QStringLiteral(", "))));
     });
     expect("pending", 1, 1, [this](const ScenarioLine &l) {
         expectEqual(QStringLiteral("pending"), l.args[0], client().state().pendingKind);

@@ -3,9 +3,12 @@
 #include "ScenarioScript.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QObject;
 class QTemporaryDir;
@@ -65,6 +68,14 @@ private:
     std::unique_ptr<Client> m_client;
     QString m_defaultHost;
     std::unique_ptr<QTemporaryDir> m_pictureDir;
+    // Where each shown control of the main window was when `note-positions` ran.
+    struct Placed {
+        QPointer<QObject> control;
+        QString name;
+        QRect rect;
+    };
+    std::vector<Placed> m_positions;
+    std::vector<Placed> placedControls();
     QString m_previousDirectory;
 };
 
