@@ -27,7 +27,8 @@ AutoRefresh::AutoRefresh(Screen &screen, Environment &environment, ClientState &
       m_timer(environment.makeTicker(QStringLiteral("TFrmAna.TimerYenile"), intervalMs, this))
 {
     connect(m_timer, &Ticker::ticked, this, &AutoRefresh::onTick);
-    connect(&m_connection, &Connection::linkLost, this, &AutoRefresh::stop);
+    // A lost link that comes back goes on being refreshed; a refused login does not come back by itself.
+    connect(&m_connection, &Connection::loginRefused, this, &AutoRefresh::stop);
     m_screen.onChange(box, this, [this] { boxChanged(); });
     m_screen.whenBuilt(box, this, [this] { pageChanged(); });
 }

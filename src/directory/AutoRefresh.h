@@ -18,7 +18,8 @@ struct ClientState;
 // seconds for the device in Edit111 (the instantaneous values, the consumption values, the overcurrent
 // relay's values or the capacitor states), quietly: the row is not cleared, so the displays never flash
 // -1 between replies, and the status texts stay. On a tab it cannot refresh it pauses, and its tooltip
-// says so. A device click, a lost link or an off-line reply clears the box.
+// says so. A device click, an off-line reply, a refused login or a logout clears the box; a lost link
+// does not: the refresh waits for the link and goes on once it is back.
 class AutoRefresh final : public QObject
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "directory/DeviceSelection.h"
 #include "directory/OffLineDevices.h"
 #include "directory/UserRights.h"
+#include "directory/ViewData.h"
 #include "link/Connection.h"
 #include "link/ReplyDispatcher.h"
 #include "link/ReplyReceiver.h"
@@ -58,8 +59,16 @@ void install(ClientParts &parts)
     QObject::connect(&parts.connection, &Connection::loggedOut, selection, &DeviceSelection::clear);
     QObject::connect(selection, &DeviceSelection::selectionChanged, refresh, &AutoRefresh::stop);
     QObject::connect(selection, &DeviceSelection::deviceOffLine, refresh, &AutoRefresh::stop);
-    auto *age = new DataAge(parts.screen, parts.ledger, &parts.owner);
+    Screen *screen = &parts.screen;
+    auto *age = new DataAge(
+        parts.screen, parts.environment, parts.ledger, [selection] { return selection->activeSerial(); },
+        [screen](int page) {
+            return page == screen->activePage() && screen->isChecked(QStringLiteral("chkyenile")) &&
+                   ViewData::refillOfPage(page).has_value();
+        },
+        &parts.owner);
     QObject::connect(selection, &DeviceSelection::selectionChanged, age, &DataAge::deviceSelected);
+    QObject::connect(selection, &DeviceSelection::cleared, age, &DataAge::clear);
     QObject::connect(&parts.connection, &Connection::linkLost, age, &DataAge::linkLost);
     parts.screen.onChange(QStringLiteral("suiPageControl1"), age, [age, refresh] {
         age->pageChanged();

@@ -24,6 +24,8 @@ AlarmBar::AlarmBar(QWidget *parent) : QFrame(parent)
     bold.setBold(true);
     text->setFont(bold);
     text->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A long text is cut short rather than widening the window; its tooltip holds it whole.
+    text->setMinimumWidth(80);
     layout->addWidget(text, 1);
     for (const auto &[name, caption] :
          {std::pair("BtnAlarmOnayla", "Onayla"), std::pair("BtnAlarmOlaylar", "Olaylar")})

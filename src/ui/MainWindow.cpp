@@ -180,6 +180,8 @@ QWidget *MainWindow::buildNoticeBand(QWidget *parent)
     bold.setBold(true);
     offLine->setFont(bold);
     offLine->setContentsMargins(8, 0, 8, 0);
+    // Beside an alarm on a narrow screen it gives way, cut short rather than widening the window.
+    offLine->setMinimumWidth(80);
     offLine->hide();
     row->addWidget(offLine);
     m_alarmBar = new AlarmBar(band);
