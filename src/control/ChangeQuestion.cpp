@@ -60,6 +60,36 @@ QStringList relayLines(const Switching &s)
 }
 } // namespace
 
+QString doneText(const Switching &s)
+{
+    QStringList on;
+    QStringList off;
+    for (size_t k = 0; k < s.toSend.size() && k < size_t(s.names.size()); ++k) {
+        const bool before = s.lastRead && k < s.lastRead->size() && (*s.lastRead)[k];
+        if (s.lastRead && s.toSend[k] == before)
+            continue;
+        (s.toSend[k] ? on : off) << s.names[qsizetype(k)];
+    }
+    QStringList parts;
+    if (s.outputs == Outputs::Relays) {
+        if (!on.isEmpty())
+            parts << joined(on) + QStringLiteral(" çekildi");
+        if (!off.isEmpty())
+            parts << joined(off) + QStringLiteral(" bırakıldı");
+        return parts.isEmpty() ? QStringLiteral("hiçbir röle değişmedi") : parts.join(QStringLiteral(", "));
+    }
+    if (!s.lastRead) {
+        return on.isEmpty()
+                   ? QStringLiteral("bütün adımlar devreden çıkarıldı")
+                   : joined(on) + QStringLiteral(" devreye alındı, diğer adımlar devreden çıkarıldı");
+    }
+    if (!on.isEmpty())
+        parts << joined(on) + QStringLiteral(" devreye alındı");
+    if (!off.isEmpty())
+        parts << joined(off) + QStringLiteral(" devreden çıkarıldı");
+    return parts.isEmpty() ? QStringLiteral("hiçbir adım değişmedi") : parts.join(QStringLiteral(", "));
+}
+
 QStringList changeList(const Switching &switching)
 {
     QStringList lines;

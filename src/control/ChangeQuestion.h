@@ -26,6 +26,10 @@ struct Switching {
 // switched off, and which are switched on.
 QStringList changeList(const Switching &switching);
 
+// What a command that was sent did, as the user's trail keeps it: "C3 devreye alındı", "Röle 1 çekildi,
+// Röle 2 bırakıldı"; against the last state read the outputs that changed, with no state read every output.
+QString doneText(const Switching &switching);
+
 // A question before something is sent to a device begins with the serial number the request carries,
 // so that nobody switches or writes to one device while looking at another.
 QString forDevice(const QString &serial, const QString &question);

@@ -4,6 +4,7 @@
 #include "control/CommandMessages.h"
 #include "core/Environment.h"
 #include "core/Screen.h"
+#include "core/SentCommands.h"
 #include "link/Connection.h"
 #include "link/MessageFramer.h"
 #include "link/RequestLedger.h"
@@ -45,8 +46,9 @@ QString serialOf(const Screen &screen)
 } // namespace
 
 DeviceCommands::DeviceCommands(Screen &screen, Environment &environment, Connection &connection,
-                               const DeviceValueTable &table, QObject *parent)
-    : QObject(parent), m_screen(screen), m_environment(environment), m_connection(connection), m_table(table)
+                               const DeviceValueTable &table, SentCommands &sent, QObject *parent)
+    : QObject(parent), m_screen(screen), m_environment(environment), m_connection(connection), m_table(table),
+      m_sent(sent)
 {
 }
 
@@ -84,6 +86,13 @@ bool DeviceCommands::confirm(const QString &serial, const ChangeQuestion::Switch
     return m_environment.ask(ChangeQuestion::switchingQuestion(serial, switching));
 }
 
+void DeviceCommands::sendSwitching(const QString &message, const QString &serial,
+                                   const ChangeQuestion::Switching &switching)
+{
+    m_connection.send(message);
+    m_sent.notify(serial, ChangeQuestion::doneText(switching));
+}
+
 bool DeviceCommands::linkUp()
 {
     if (m_connection.isLinkUp())
@@ -108,11 +117,11 @@ void DeviceCommands::switchOutputRelays()
         return;
     }
     // No reply reports these relays: their present state is never known.
-    if (!confirm(
-            device,
-            {ChangeQuestion::Outputs::Relays, relayNames(2, QStringLiteral("Röle ")), {relay1, relay2}, {}}))
+    const ChangeQuestion::Switching switching{
+        ChangeQuestion::Outputs::Relays, relayNames(2, QStringLiteral("Röle ")), {relay1, relay2}, {}};
+    if (!confirm(device, switching))
         return;
-    m_connection.send(*request);
+    sendSwitching(*request, device, switching);
     relayRequestSent();
 }
 
@@ -123,13 +132,15 @@ void DeviceCommands::switchRelayPanel()
     std::array<bool, 8> relays{};
     for (size_t k = 0; k < relays.size(); ++k)
         relays[k] = on(QString::fromLatin1(panelRelays[k]));
-    if (!confirm(serialOf(m_screen), {ChangeQuestion::Outputs::Relays,
-                                      relayNames(8, QStringLiteral("R")),
-                                      std::vector<bool>(relays.begin(), relays.end()),
-                                      {}}))
+    const ChangeQuestion::Switching switching{ChangeQuestion::Outputs::Relays,
+                                              relayNames(8, QStringLiteral("R")),
+                                              std::vector<bool>(relays.begin(), relays.end()),
+                                              {}};
+    if (!confirm(serialOf(m_screen), switching))
         return;
-    m_connection.send(CommandMessages::capacitorRequest(serialOf(m_screen),
-                                                        {255, 255, 255, CommandMessages::bitMask(relays)}));
+    sendSwitching(CommandMessages::capacitorRequest(serialOf(m_screen),
+                                                    {255, 255, 255, CommandMessages::bitMask(relays)}),
+                  serialOf(m_screen), switching);
 }
 
 void DeviceCommands::switchCapacitors()
@@ -159,7 +170,7 @@ void DeviceCommands::switchCapacitors()
     // The tool window keeps the last masks sent as the data bytes of its next register write.
     tool::mirrorCapacitorMasks(m_screen, QString::number(groups[0]), QString::number(groups[1]),
                                QString::number(groups[2]), QString::number(groups[3]));
-    m_connection.send(CommandMessages::capacitorRequest(serial, groups));
+    sendSwitching(CommandMessages::capacitorRequest(serial, groups), serial, switching);
 }
 
 void DeviceCommands::reset()
@@ -172,6 +183,7 @@ void DeviceCommands::reset()
             QStringLiteral("DİKKAT\n\rcihaz tüketim (kWh) değerleri ve ayarları resetlensin mi ?"))))
         return;
     m_connection.send(CommandMessages::resetRequest(serialOf(m_screen)));
+    m_sent.notify(serialOf(m_screen), QStringLiteral("cihaz resetlendi"));
     m_screen.setCaption(QStringLiteral("LblGiden"), QStringLiteral("Cihaz resetleniyor .Lütfen bekleyin..."));
     m_screen.setCaption(QStringLiteral("LblMesaj"), QString());
 }
@@ -182,14 +194,15 @@ void DeviceCommands::switchOvercurrentRelays()
         return;
     const bool relays[] = {on(QStringLiteral("role1")), on(QStringLiteral("role2")),
                            on(QStringLiteral("role3"))};
-    if (!confirm(m_screen.caption(QStringLiteral("Sno")),
-                 {ChangeQuestion::Outputs::Relays,
-                  relayNames(3, QStringLiteral("Röle ")),
-                  std::vector<bool>(std::begin(relays), std::end(relays)),
-                  {}}))
+    const QString relay = m_screen.caption(QStringLiteral("Sno"));
+    const ChangeQuestion::Switching switching{ChangeQuestion::Outputs::Relays,
+                                              relayNames(3, QStringLiteral("Röle ")),
+                                              std::vector<bool>(std::begin(relays), std::end(relays)),
+                                              {}};
+    if (!confirm(relay, switching))
         return;
-    m_connection.send(CommandMessages::overcurrentRelayRequest(m_screen.caption(QStringLiteral("Sno")),
-                                                               relays[0], relays[1], relays[2]));
+    sendSwitching(CommandMessages::overcurrentRelayRequest(relay, relays[0], relays[1], relays[2]), relay,
+                  switching);
     relayRequestSent();
 }
 
@@ -205,6 +218,8 @@ void DeviceCommands::writeRelayConstants()
         return;
     // Carries no device and no values.
     m_connection.send(MessageFramer::request(QStringLiteral("sabitleriyaz")));
+    // The relay on screen is the one the user means; the request itself names none.
+    m_sent.notify(m_screen.caption(QStringLiteral("Sno")), QStringLiteral("sabit değerler yazıldı"));
     m_screen.setCaption(QStringLiteral("LblGiden"),
                         QStringLiteral("Sabit değerler yazılıyor.Lütfen bekleyin..."));
 }

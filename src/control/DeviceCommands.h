@@ -12,6 +12,7 @@ class Connection;
 class DeviceValueTable;
 class Environment;
 class Screen;
+class SentCommands;
 struct Arrival;
 
 namespace ChangeQuestion
@@ -35,7 +36,7 @@ class DeviceCommands final : public QObject
     Q_OBJECT
 public:
     DeviceCommands(Screen &screen, Environment &environment, Connection &connection,
-                   const DeviceValueTable &table, QObject *parent = nullptr);
+                   const DeviceValueTable &table, SentCommands &sent, QObject *parent = nullptr);
 
     // Connects the send buttons of the command panels.
     void wire();
@@ -65,6 +66,9 @@ private:
     void relayRequestSent();
     // Asks whether to send to the device `serial`; true for Yes.
     bool confirm(const QString &serial, const ChangeQuestion::Switching &switching);
+    // Sends a command that switches outputs, and tells of it.
+    void sendSwitching(const QString &message, const QString &serial,
+                       const ChangeQuestion::Switching &switching);
     // False, with a word in the status line, while nothing can be sent.
     bool linkUp();
 
@@ -72,6 +76,7 @@ private:
     Environment &m_environment;
     Connection &m_connection;
     const DeviceValueTable &m_table;
+    SentCommands &m_sent;
     // The group masks of the last capacitor state read from the active device.
     std::optional<std::array<int, 4>> m_capacitorsRead;
     QString m_capacitorsSerial;

@@ -5,6 +5,7 @@
 #include "control/SettingsReadBack.h"
 #include "control/SettingsWriter.h"
 #include "core/ClientParts.h"
+#include "core/SentCommands.h"
 #include "directory/DeviceSelection.h"
 #include "link/RequestLedger.h"
 #include "values/DataReplies.h"
@@ -15,11 +16,13 @@ namespace korvel::control
 
 void install(ClientParts &parts)
 {
+    auto *sent = new SentCommands(&parts.owner);
+    parts.commandsSent = sent;
     auto *settings = new SettingsWriter(parts.screen, parts.environment, parts.state, parts.table,
-                                        parts.connection, &parts.owner);
+                                        parts.connection, *sent, &parts.owner);
     settings->wire();
-    auto *commands =
-        new DeviceCommands(parts.screen, parts.environment, parts.connection, parts.table, &parts.owner);
+    auto *commands = new DeviceCommands(parts.screen, parts.environment, parts.connection, parts.table, *sent,
+                                        &parts.owner);
     commands->wire();
     // What was read of the active device is what the writers and commands are compared with; a new
     // selection forgets it, and the relay view's compact displays are drawn afresh.

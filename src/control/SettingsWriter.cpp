@@ -7,6 +7,7 @@
 #include "core/Environment.h"
 #include "core/NumberText.h"
 #include "core/Screen.h"
+#include "core/SentCommands.h"
 #include "link/Connection.h"
 #include "link/MessageFramer.h"
 #include "link/RequestLedger.h"
@@ -148,9 +149,10 @@ int bankCount(int byte)
 } // namespace
 
 SettingsWriter::SettingsWriter(Screen &screen, Environment &environment, ClientState &state,
-                               DeviceValueTable &table, Connection &connection, QObject *parent)
+                               DeviceValueTable &table, Connection &connection, SentCommands &sent,
+                               QObject *parent)
     : QObject(parent), m_screen(screen), m_environment(environment), m_state(state), m_table(table),
-      m_connection(connection)
+      m_connection(connection), m_sent(sent)
 {
 }
 
@@ -266,11 +268,14 @@ void SettingsWriter::write(int index)
     std::array<qint64, 4> fields{};
     QStringList changes;
     QStringList doubts;
+    QStringList values;
     const auto note = [&](const Input &input, double value) {
         if (const QString line = change(input, value); !line.isEmpty())
             changes << line;
         if (const QString line = doubt(input, value); !line.isEmpty())
             doubts << line;
+        values << QStringLiteral("%1: %2").arg(QString::fromUtf8(input.label),
+                                               m_screen.caption(name(input.control)));
     };
     switch (w.fields) {
     case Fields::Ratios: {
@@ -317,7 +322,9 @@ void SettingsWriter::write(int index)
         !m_environment.ask(
             ChangeQuestion::settingsQuestion(m_screen.caption(QStringLiteral("Edit111")), changes, doubts)))
         return;
-    send(QString::fromUtf16(w.verb), fields, QString::fromUtf16(w.status));
+    // What changed against what the device reported, or every value when nothing did.
+    send(QString::fromUtf16(w.verb), fields, QString::fromUtf16(w.status),
+         (changes.isEmpty() ? values : changes).join(QStringLiteral(", ")) + QStringLiteral(" yazıldı"));
 }
 
 void SettingsWriter::showValue(const char *control, const QString &text)
@@ -407,14 +414,18 @@ void SettingsWriter::writeSwitchingMode()
         return;
     }
     send(QStringLiteral("sabitrestartyaz"), {69, 150, automatic ? 1 : 0, 0},
-         QStringLiteral("Kondansator Mod değeri yazılıyor.Lütfen bekleyin..."));
+         QStringLiteral("Kondansator Mod değeri yazılıyor.Lütfen bekleyin..."),
+         automatic ? QStringLiteral("kondansatör modu Otomatik yazıldı")
+                   : QStringLiteral("kondansatör modu Manuel yazıldı"));
 }
 
-void SettingsWriter::send(const QString &verb, const std::array<qint64, 4> &fields, const QString &status)
+void SettingsWriter::send(const QString &verb, const std::array<qint64, 4> &fields, const QString &status,
+                          const QString &what)
 {
-    m_connection.send(
-        CommandMessages::settingsRequest(verb, m_screen.caption(QStringLiteral("Edit111")), fields));
+    const QString serial = m_screen.caption(QStringLiteral("Edit111"));
+    m_connection.send(CommandMessages::settingsRequest(verb, serial, fields));
     m_screen.setCaption(QStringLiteral("LblGiden"), status);
+    m_sent.notify(serial, what);
 }
 
 } // namespace korvel

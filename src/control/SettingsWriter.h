@@ -13,6 +13,7 @@ class Connection;
 class DeviceValueTable;
 class Environment;
 class Screen;
+class SentCommands;
 struct Arrival;
 struct ClientState;
 
@@ -35,7 +36,7 @@ class SettingsWriter final : public QObject
     Q_OBJECT
 public:
     SettingsWriter(Screen &screen, Environment &environment, ClientState &state, DeviceValueTable &table,
-                   Connection &connection, QObject *parent = nullptr);
+                   Connection &connection, SentCommands &sent, QObject *parent = nullptr);
 
     // Connects "Değerleri Oku", the ten writers' buttons and the mode writer's.
     void wire();
@@ -70,13 +71,16 @@ private:
     bool readFromTarget() const;
     bool linkUp();
     void showValue(const char *control, const QString &text);
-    void send(const QString &verb, const std::array<qint64, 4> &fields, const QString &status);
+    // Sends a write and tells of it: `what` names what it writes.
+    void send(const QString &verb, const std::array<qint64, 4> &fields, const QString &status,
+              const QString &what);
 
     Screen &m_screen;
     Environment &m_environment;
     ClientState &m_state;
     DeviceValueTable &m_table;
     Connection &m_connection;
+    SentCommands &m_sent;
     // The boxes' first values, to show again when another device is selected.
     QHash<QString, QString> m_defaults;
     // Boxes whose text came from a read of the active device and was not changed since; boxes the user

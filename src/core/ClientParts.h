@@ -14,6 +14,7 @@ class DeviceValueTable;
 class Environment;
 class ReplyDispatcher;
 class ReplyReceiver;
+class SentCommands;
 class RequestLedger;
 class Screen;
 class ValueRenderer;
@@ -42,6 +43,8 @@ struct ClientParts {
     DataReplies *dataReplies = nullptr;
     // The input alarms waiting for an acknowledgement; set by the alerts subsystem.
     AlarmBoard *alarms = nullptr;
+    // Tells of each command and settings write the user sent; set by the control subsystem.
+    SentCommands *commandsSent = nullptr;
 };
 
 } // namespace korvel

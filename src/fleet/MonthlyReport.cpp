@@ -244,6 +244,27 @@ void alarmsBlock(Page &page, const MonthlyReport::Device &d)
         page.text(QStringLiteral("… ve %1 alarm daha").arg(int(d.alarms.size()) - shown), 7);
 }
 
+// The commands and settings writes users sent the device, with the answer each got.
+void commandsBlock(Page &page, const MonthlyReport::Device &d)
+{
+    page.text(QStringLiteral("Kullanıcı işlemleri"), 10, true);
+    if (d.commands.empty()) {
+        page.text(QStringLiteral("Bu ay gönderilen komut ya da ayar yok."), 8);
+        return;
+    }
+    int shown = 0;
+    for (const history::Event &e : d.commands) {
+        if (shown == AlarmLimit || page.left() < 140)
+            break;
+        page.text(page.locale().toString(QDateTime::fromMSecsSinceEpoch(e.timeMs), QLocale::ShortFormat) +
+                      QStringLiteral(" — ") + history::eventText(e),
+                  7);
+        ++shown;
+    }
+    if (shown < int(d.commands.size()))
+        page.text(QStringLiteral("… ve %1 işlem daha").arg(int(d.commands.size()) - shown), 7);
+}
+
 void devicePage(Page &page, const MonthlyReport::Device &d, qint64 firstDay, qint64 lastDay, bool inProgress)
 {
     page.text(deviceName(d), 16, true);
@@ -254,6 +275,7 @@ void devicePage(Page &page, const MonthlyReport::Device &d, qint64 firstDay, qin
         page.text(QStringLiteral("Bu ay için enerji sayacı verisi yok: oran ve sınıf hesaplanamadı."), 10,
                   true);
         alarmsBlock(page, d);
+        commandsBlock(page, d);
         return;
     }
     if (d.source != history::CounterSource::Analyzer) {
@@ -305,6 +327,7 @@ void devicePage(Page &page, const MonthlyReport::Device &d, qint64 firstDay, qin
     }
     page.skip(30);
     alarmsBlock(page, d);
+    commandsBlock(page, d);
 }
 } // namespace
 
@@ -329,6 +352,7 @@ std::vector<MonthlyReport::Device> MonthlyReport::collect(history::HistoryReader
         d.month =
             PenaltyForecast::compute(d.days, span.firstDay, span.lastDay, localDay(at - 1), at, span.endMs);
         d.alarms = reader.events(serial, {history::EventKind::Input}, fromMs, span.endMs - 1);
+        d.commands = reader.events(serial, {history::EventKind::Command}, fromMs, span.endMs - 1);
         devices.push_back(std::move(d));
     }
     std::stable_sort(devices.begin(), devices.end(), [](const Device &a, const Device &b) {

@@ -20,8 +20,8 @@ namespace korvel::fleet
 
 // The monthly report of the reactive-energy ratios: a PDF with a first page that lists every device
 // with its classes, the worst first, then one page per device with the month's energy, the ratios and
-// classes against the limits, the energy and ratios of each day with a chart of them, and the input
-// alarms of the month with whether they were acknowledged.
+// classes against the limits, the energy and ratios of each day with a chart of them, the input alarms
+// of the month with whether they were acknowledged, and the commands and settings writes users sent it.
 class MonthlyReport final
 {
 public:
@@ -41,6 +41,8 @@ public:
         history::CounterSource source = history::CounterSource::Analyzer;
         PenaltyForecast month;
         std::vector<history::Event> alarms;
+        // What users did to the device in the month: the commands and settings writes they sent.
+        std::vector<history::Event> commands;
     };
 
     // The devices' months from the history, as of `nowMs` for the month in progress; in the order of

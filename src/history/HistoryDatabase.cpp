@@ -44,6 +44,8 @@ QString eventKindName(EventKind kind)
         return QStringLiteral("Ceza riski");
     case EventKind::Recording:
         return QStringLiteral("Geçmiş kaydı");
+    case EventKind::Command:
+        return QStringLiteral("Kullanıcı işlemi");
     }
     return QStringLiteral("Olay %1").arg(int(kind));
 }
@@ -59,6 +61,7 @@ QString eventText(const Event &event)
         text = event.body.isEmpty() ? event.title : event.title + QStringLiteral(": ") + event.body;
         break;
     case EventKind::PeriodReport:
+    case EventKind::Command:
         text = event.title + QStringLiteral(" — ") + event.body;
         break;
     default:

@@ -19,6 +19,7 @@ enum class EventKind {
     LinkUp = 7,       // the link is back after a loss
     PenaltyRisk = 8,  // a month-end forecast rose to a higher class: title the text, body the class number
     Recording = 9,    // the history's own faults: a recording stopped or resumed, a damaged file moved
+    Command = 10,     // a command or settings write the user sent: title what was done, body the answer
 };
 
 struct Event {

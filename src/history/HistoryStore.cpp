@@ -64,6 +64,7 @@ HistoryStore::HistoryStore(QString file, QObject *parent) : QObject(parent), m_f
 
 HistoryStore::~HistoryStore()
 {
+    Q_EMIT closing();
     stopCheckpoints();
     // What arrived in the last second is not lost when the client closes.
     if (m_state == State::Recording) {

@@ -84,6 +84,8 @@ Q_SIGNALS:
     void recordingResumed();
     // A flush wrote events or acknowledgements: the windows that list them read again.
     void eventsWritten();
+    // The store is about to write what it holds for the last time and close: the last events come now.
+    void closing();
 
 private:
     bool openFile(const QDateTime &now);

@@ -5,11 +5,13 @@
 #include "core/ClientState.h"
 #include "core/Environment.h"
 #include "core/Screen.h"
+#include "core/SentCommands.h"
 #include "core/Ticker.h"
 #include "history/CounterRecording.h"
 #include "history/HistoryStore.h"
 #include "history/Quantities.h"
 #include "history/RecordingFaults.h"
+#include "history/UserTrail.h"
 #include "link/Connection.h"
 #include "link/ReplyDispatcher.h"
 #include "link/ReplyText.h"
@@ -186,6 +188,12 @@ HistoryStore *install(ClientParts &parts)
                 {now(), QString(), EventKind::LinkUp, QStringLiteral("Bağlantı yeniden kuruldu"), QString()});
     });
     recordCounters(parts, *store);
+    if (parts.commandsSent) {
+        auto *trail = new UserTrail(*store, parts.environment, parts.state, parts.ledger, store);
+        QObject::connect(parts.commandsSent, &SentCommands::sent, trail, &UserTrail::sent);
+        for (auto ended : {&Connection::linkLost, &Connection::loggedOut})
+            QObject::connect(&parts.connection, ended, trail, &UserTrail::settleAll);
+    }
     return store;
 }
 

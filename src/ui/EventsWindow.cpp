@@ -38,7 +38,8 @@ namespace
 {
 constexpr EventKind listedKinds[] = {EventKind::Input,        EventKind::Penalty,     EventKind::Message,
                                      EventKind::LinkLost,     EventKind::LinkUp,      EventKind::PeriodReport,
-                                     EventKind::MeterReadout, EventKind::PenaltyRisk, EventKind::Recording};
+                                     EventKind::MeterReadout, EventKind::PenaltyRisk, EventKind::Recording,
+                                     EventKind::Command};
 
 // The kind filter's entry for the input alarms nobody has acknowledged yet.
 constexpr int unacknowledgedAlarms = -1;

@@ -22,9 +22,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1005,4 +1007,76 @@ TEST_F(ClientServerTest, TenExitsLeaveNoJournalBesideTheHistory)
         m_client.reset();
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal"))) << "exit " << exit + 1;
     }
+}
+
+// The user's own trail against the real server: a capacitor command, a relay command and a settings
+// write to an analyzer, and a reset to a device off line; the program's `--export-events` then lists
+// each as an event naming the user, the device, what was done and the answer.
+TEST_F(ClientServerTest, TheUsersCommandsAreEventsOfTheExport)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+    m_environment.setHistoryFile(file);
+    m_client = std::make_unique<Client>(m_environment, m_link);
+    m_client->start();
+    login();
+    clickItem(QStringLiteral("Ana Pano Analizör No: 310001"));
+    DeviceValueTable &table = m_client->valueTable();
+    ASSERT_TRUE(waitFor([&] { return table.slotCursor() == 36; })) << "enertum was not answered";
+    clickButton(QStringLiteral("BitBtn2"));
+    ASSERT_TRUE(waitFor([&] { return table.slotCursor() == 83; })) << "kondasatordurum was not answered";
+    clickButton(QStringLiteral("sabitoku"));
+    ASSERT_TRUE(waitFor([&] { return table.slotCursor() == 113; })) << "sabitiste was not answered";
+
+    for (int question = 0; question < 3; ++question)
+        m_environment.queueAnswer(true);
+    screen().setChecked(QStringLiteral("c31"), !screen().isChecked(QStringLiteral("c31")));
+    clickButton(QStringLiteral("BitBtn1"));
+    // The relay command goes to the number the instantaneous view shows.
+    renderTick();
+    screen().setChecked(QStringLiteral("VrPowerButton1"), true);
+    clickButton(QStringLiteral("VrShadowButton4"));
+    screen().setCaption(QStringLiteral("CT"), QStringLiteral("250"));
+    clickButton(QStringLiteral("Button9"));
+
+    clickItem(QStringLiteral("Yedek Jeneratör Panosu No: 310003"));
+    ASSERT_TRUE(waitFor([this] { return screen().isVisible(QStringLiteral("LblHattaDegil")); }));
+    m_environment.queueAnswer(true);
+    clickButton(QStringLiteral("btnreset"));
+    ASSERT_TRUE(waitFor([&] {
+        m_environment.ticker(QStringLiteral("TFrmAna.TimerHistory"))->fire();
+        QFile f(file);
+        return f.size() > 0 && screen().caption(QStringLiteral("LblMesaj")).contains(QStringLiteral("hatta"));
+    }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    // The commands that no reply answers are written as unanswered when the client closes.
+    m_client.reset();
+
+    const QString csv = dir.filePath(QStringLiteral("olaylar.csv"));
+    QProcess exporter;
+    exporter.start(QStringLiteral(KORVEL_PROGRAM),
+                   {QStringLiteral("--export-events"), csv, QStringLiteral("--history"), file});
+    ASSERT_TRUE(exporter.waitForFinished(30000));
+    ASSERT_EQ(exporter.exitCode(), 0) << exporter.readAllStandardError().toStdString();
+    QFile saved(csv);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QStringList acts;
+    for (const QString &line : QString::fromUtf8(saved.readAll()).split(QStringLiteral("\r\n"))) {
+        if (line.contains(QStringLiteral("Kullanıcı işlemi")))
+            acts << line.section(u',', 1);
+    }
+    acts.sort();
+    ASSERT_EQ(acts.size(), 4) << acts.join(u'\n').toStdString();
+    const QString expected[] = {
+        QStringLiteral(
+            "310001,Kullanıcı işlemi,\"Kullanıcı demo: C13 devreye alındı, 310001 — yanıt yok\",,"),
+        QStringLiteral("310001,Kullanıcı işlemi,\"Kullanıcı demo: CT (Akım Trafosu): 200 → 250 yazıldı, "
+                       "310001 — yanıt yok\",,"),
+        QStringLiteral("310001,Kullanıcı işlemi,\"Kullanıcı demo: Röle 1 çekildi, Röle 2 bırakıldı, 310001 — "
+                       "yanıt yok\",,"),
+        QStringLiteral("310003,Kullanıcı işlemi,\"Kullanıcı demo: cihaz resetlendi, 310003 — yanıt: cihaz "
+                       "hatta değil\",,"),
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(acts[i].toStdString(), expected[i].toStdString());
 }

@@ -21,7 +21,7 @@ const QDate november(2026, 11, 1);
 
 // A month of hourly readings for two analyzers, one at 9 % inductive, one at 21 %, and a relay whose
 // values were recorded but whose counters never came; the second analyzer raised two input alarms, one
-// of them acknowledged.
+// of them acknowledged, and a user switched one of its steps.
 void writeMonth(const QString &file)
 {
     history::HistoryStore store(file);
@@ -48,6 +48,16 @@ void writeMonth(const QString &file)
     for (int day : {5, 9})
         store.addEvent({november.addDays(day).startOfDay().toMSecsSinceEpoch(), QStringLiteral("310002"),
                         history::EventKind::Input, QStringLiteral("4"), QStringLiteral("Girişler: 3")});
+    // What a user did to it.
+    store.addEvent({november.addDays(7).startOfDay().toMSecsSinceEpoch(),
+                    QStringLiteral("310002"),
+                    history::EventKind::Command,
+                    QStringLiteral("Kullanıcı demo: C3 devreye alındı, 310002"),
+                    QStringLiteral("yanıt yok"),
+                    0,
+                    {},
+                    0,
+                    QStringLiteral("demo")});
     store.flush(november.startOfDay());
     history::HistoryReader reader(file);
     reader.open();
@@ -95,10 +105,17 @@ TEST_F(MonthlyReportTest, DevicesComeWorstFirstWithTheirMonth)
     EXPECT_EQ(devices[0].month.toDate.inductive, PenaltyClass::penalty);
     EXPECT_EQ(devices[0].days.size(), 30u);
     EXPECT_EQ(devices[0].alarms.size(), 2u);
+    EXPECT_EQ(devices[0].commands.size(), 1u);
     EXPECT_EQ(devices[1].info.serial, QStringLiteral("310001"));
     EXPECT_NEAR(devices[1].month.toDate.ratios.capacitive, 2, 1e-9);
     EXPECT_EQ(devices[2].info.serial, QStringLiteral("420001"));
     EXPECT_FALSE(devices[2].month.hasCounters);
+    // Asked for from the menu, the report covers the devices of the user's list alone.
+    const auto listed = MonthlyReport::collect(
+        reader, {QString(), november, {}, QStringList{QStringLiteral("310001"), QStringLiteral("999999")}},
+        QDateTime::currentMSecsSinceEpoch());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].info.serial, QStringLiteral("310001"));
 }
 
 // The command line writes the PDF with no display: a first page and one page per device, whose text
@@ -119,7 +136,7 @@ TEST_F(MonthlyReportTest, TheCommandWritesOnePagePerDevice)
     for (const char *expected :
          {"310001", "310002", "420001", "%21.0 (CEZA)", "%9.0 (NORMAL)", "%2.0 (NORMAL)",
           "İndüktif oran %21.0 — CEZA", "Bu ay için enerji sayacı verisi yok", "onaylandı: demo",
-          "onaylanmadı", "Kasım 2026"}) {
+          "onaylanmadı", "Kasım 2026", "Kullanıcı demo: C3 devreye alındı, 310002 — yanıt yok"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     }
 
