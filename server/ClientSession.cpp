@@ -8,7 +8,6 @@
 #include "Request.h"
 #include "RequestHandler.h"
 #include "ServerLog.h"
-#include "TlsRecords.h"
 
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
@@ -101,22 +100,11 @@ bool ClientSession::decideLink()
 
 size_t ClientSession::readSome(char *data, size_t size, asio::error_code &ec)
 {
-    if (m_records)
-        return readRecords(data, size, ec);
     if (!m_ssl)
         return m_socket.read_some(asio::buffer(data, size), ec);
     ERR_clear_error();
     errno = 0;
     m_tlsWantsWrite = false;
-    if (!SSL_is_init_finished(m_ssl)) {
-        // The handshake alone, so that OpenSSL stops at its end and reads no data record.
-        const int done = SSL_do_handshake(m_ssl);
-        if (done != 1)
-            return tlsFailed(done, ec);
-        handOver();
-        if (m_records)
-            return readRecords(data, size, ec);
-    }
     const int n = SSL_read(m_ssl, data, int(std::min<size_t>(size, INT_MAX)));
     if (n > 0) {
         ec = {};
@@ -127,8 +115,6 @@ size_t ClientSession::readSome(char *data, size_t size, asio::error_code &ec)
 
 size_t ClientSession::writeSome(const char *data, size_t size, asio::error_code &ec)
 {
-    if (m_records)
-        return m_records->write(m_socket.native_handle(), data, size, ec);
     if (!m_ssl)
         return m_socket.write_some(asio::buffer(data, size), ec);
     ERR_clear_error();
@@ -140,36 +126,6 @@ size_t ClientSession::writeSome(const char *data, size_t size, asio::error_code 
         return size_t(n);
     }
     return tlsFailed(n, ec);
-}
-
-// A TLS 1.3 session goes on with its records protected here, without OpenSSL's object; a TLS 1.2 one
-// stays with OpenSSL, which then reads several records at a time.
-void ClientSession::handOver()
-{
-    m_records = TlsRecords::takeOver(m_ssl);
-    if (!m_records) {
-        SSL_set_read_ahead(m_ssl, 1);
-        return;
-    }
-    SSL_free(m_ssl);
-    m_ssl = nullptr;
-}
-
-size_t ClientSession::readRecords(char *data, size_t size, asio::error_code &ec)
-{
-    static_assert(std::tuple_size_v<std::remove_reference_t<decltype(m_server.readBuffer())>> >=
-                  TlsRecords::maxRecordBytes());
-    const size_t n = m_records->read(m_socket.native_handle(), data, size, ec);
-    if (!m_records->failure().isEmpty()) {
-        m_tlsBroken = true;
-        finish(QStringLiteral("TLS: ") + m_records->failure());
-    }
-    return n;
-}
-
-qint64 ClientSession::backlog() const
-{
-    return unsent() + (m_records ? m_records->pendingBytes() : 0);
 }
 
 size_t ClientSession::tlsFailed(int result, asio::error_code &ec)
@@ -196,8 +152,9 @@ size_t ClientSession::tlsFailed(int result, asio::error_code &ec)
         // A failed handshake or a damaged record: the connection cannot go on.
         m_tlsBroken = true;
         ec = asio::error::operation_aborted;
-        finish((SSL_is_init_finished(m_ssl) ? QStringLiteral("TLS: ")
-                                            : QStringLiteral("TLS handshake failed: ")) +
+        // The failure has taken the session out of its established state, not out of its last step.
+        finish((SSL_get_state(m_ssl) == TLS_ST_OK ? QStringLiteral("TLS: ")
+                                                  : QStringLiteral("TLS handshake failed: ")) +
                lastTlsError());
         break;
     }
@@ -598,7 +555,7 @@ void ClientSession::flush()
         return;
     while (backlog() > 0) {
         asio::error_code ec;
-        const size_t n = writeSome(m_out.constData() + m_outStart, size_t(unsent()), ec);
+        const size_t n = writeSome(m_out.constData() + m_outStart, size_t(backlog()), ec);
         if (ec == asio::error::would_block || ec == asio::error::try_again)
             break;
         if (ec) {
@@ -710,9 +667,6 @@ void ClientSession::finish(const QString &reason, bool quiet)
         SSL_free(m_ssl);
         m_ssl = nullptr;
     }
-    if (m_records && !m_tlsBroken)
-        m_records->close(m_socket.native_handle());
-    m_records.reset();
     asio::error_code ec;
     m_socket.close(ec);
     if (m_timer)

@@ -18,11 +18,6 @@ using SSL = struct ssl_st;
 
 namespace korvel::server
 {
-class TlsRecords;
-}
-
-namespace korvel::server
-{
 
 class KorvelServer;
 struct Outcome;
@@ -65,8 +60,6 @@ private:
     size_t readSome(char *data, size_t size, asio::error_code &ec);
     size_t writeSome(const char *data, size_t size, asio::error_code &ec);
     size_t tlsFailed(int result, asio::error_code &ec);
-    size_t readRecords(char *data, size_t size, asio::error_code &ec);
-    void handOver();
     void waitReadable();
     void resumeLater();
     void handle(const Request &request);
@@ -86,15 +79,13 @@ private:
     void audit(const Request &request, const QString &outcome);
     bool send(const QByteArray &bytes);
     void flush();
-    qint64 unsent() const { return m_out.size() - m_outStart; }
-    qint64 backlog() const;
+    qint64 backlog() const { return m_out.size() - m_outStart; }
     void refused(const QString &why, const QString &verb = {});
 
     asio::ip::tcp::socket m_socket;
     enum class Link { Undecided, Plain, Tls };
     Link m_link = Link::Plain;
-    SSL *m_ssl = nullptr; // a TLS 1.2 session, or any during its handshake
-    std::unique_ptr<TlsRecords> m_records; // a TLS 1.3 session after its handshake
+    SSL *m_ssl = nullptr;
     bool m_tlsWantsWrite = false; // a TLS read waits until the socket takes the handshake's bytes
     bool m_tlsWantsRead = false;  // a TLS write waits for the client's bytes
     bool m_tlsBroken = false;     // a fatal TLS or socket error: no close_notify can follow

@@ -129,7 +129,7 @@ private:
     std::atomic<bool> m_ownLoop{false};
     std::thread m_thread;
     QTimer m_pump;
-    std::array<char, 32 * 1024> m_readBuffer{}; // room for a whole TLS record
+    std::array<char, 32 * 1024> m_readBuffer{}; // every session reads into it in turn
     std::mt19937 m_random{17814};
     quint64 m_nextId = 0;
     int m_simulatedMessages = 0;

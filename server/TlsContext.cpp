@@ -1,7 +1,5 @@
 #include "TlsContext.h"
 
-#include "TlsRecords.h"
-
 #include <QFile>
 
 #include <openssl/err.h>
@@ -50,10 +48,8 @@ std::unique_ptr<TlsContext> TlsContext::load(const TlsSettings &settings, QStrin
     SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
     // Replies go out in parts as the socket takes them, from a buffer that may move between attempts.
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    // A handshake reads no further than its last record, so that a TLS 1.3 session's records can be
-    // handed over where OpenSSL stopped (a TLS 1.2 session reads ahead once it is established).
-    SSL_CTX_set_read_ahead(ctx, 0);
-    TlsRecords::prepare(ctx);
+    // Several records are taken from the socket in one read.
+    SSL_CTX_set_read_ahead(ctx, 1);
     if (SSL_CTX_set_cipher_list(ctx, "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                                      "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                                      "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305") != 1 ||
