@@ -1,15 +1,15 @@
 // The server's port in TLS: the handshake, what is refused, and the limits inside the encrypted stream.
-#include "KorvelServer.h"
 #include "RawClient.h"
-#include "ServerConfig.h"
 #include "ServerFixture.h"
-#include "ServerLog.h"
 #include "SharedLog.h"
 #include "link/Cp1254.h"
 #include "link/MessageFramer.h"
+#include "server/KorvelServer.h"
+#include "server/core/ServerLog.h"
+#include "server/directory/ServerConfig.h"
 
-#include "Clock.h"
 #include "HostPauses.h"
+#include "server/core/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
