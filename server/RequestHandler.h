@@ -1,10 +1,8 @@
 #pragma once
 
-#include "FieldPlan.h"
-#include "Request.h"
+#include "server/devices/DeviceRequests.h"
+#include "server/field/FieldPlan.h"
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,17 +14,11 @@ class Clock;
 class DeviceModel;
 class Directory;
 class FieldGateway;
-class RegisterMap;
+struct Request;
 struct UserAccount;
 
 // What one request of a logged-in user comes to.
-struct Outcome {
-    QList<QByteArray> replies;
-    // Why it was refused; empty when it was not. A refused request changes nothing.
-    QString refusal;
-    // A device whose inputs the request changed (its output relays are wired back to inputs).
-    DeviceModel *inputsChanged = nullptr;
-    quint8 previousInputs = 0;
+struct Outcome : DeviceAnswer {
     // The device is off line: it was told so and nothing was done.
     bool deviceOffline = false;
     // A field device's registers to read or write; the replies come when it has answered.
@@ -35,11 +27,12 @@ struct Outcome {
 };
 
 // Answers the requests of a logged-in user: checks the rights bits the user was given in
-// "tblhaklar" and the devices it may see, runs commands on the simulated devices and builds replies.
+// "tblhaklar" and the devices it may see, then hands a device's request to its simulation or, for a
+// device on a Modbus link, turns it into register operations through the device's map.
 class RequestHandler final
 {
 public:
-    RequestHandler(Directory &directory, const Clock &clock) : m_directory(directory), m_clock(clock) {}
+    RequestHandler(Directory &directory, const Clock &clock) : m_directory(directory), m_devices(clock) {}
     // The devices on Modbus links: their requests become register operations.
     void setField(const FieldGateway *field) { m_field = field; }
 
@@ -51,14 +44,8 @@ public:
     static bool changesDevice(const QString &verb);
 
 private:
-    Outcome deviceRequest(const UserAccount &user, const Request &request, DeviceModel &device);
-    Outcome fieldRequest(const Request &request, const DeviceModel &device, const RegisterMap &map);
-    Outcome writeSettings(const Request &request, DeviceModel &device, int word);
-    Outcome periodReport(const Request &request, DeviceModel &device, const QString &tag);
-    Outcome meterReading(const Request &request, DeviceModel &device);
-
     Directory &m_directory;
-    const Clock &m_clock;
+    DeviceRequests m_devices;
     const FieldGateway *m_field = nullptr;
 };
 

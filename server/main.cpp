@@ -1,9 +1,9 @@
 // korvel-server: the reference data server with simulated field devices.
-#include "Clock.h"
-#include "KorvelServer.h"
-#include "PasswordHash.h"
-#include "ServerConfig.h"
-#include "ServerLog.h"
+#include "server/KorvelServer.h"
+#include "server/auth/PasswordHash.h"
+#include "server/core/Clock.h"
+#include "server/core/ServerLog.h"
+#include "server/directory/ServerConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

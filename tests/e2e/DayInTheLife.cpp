@@ -12,8 +12,6 @@
 // Exits 0 when every check holds; prints the figures (time to recover after each outage, samples and
 // events per device, the longest gap).
 
-#include "DeviceModel.h"
-#include "ServerConfig.h"
 #include "app/Client.h"
 #include "core/Environment.h"
 #include "core/Ticker.h"
@@ -21,6 +19,8 @@
 #include "link/Connection.h"
 #include "link/RequestLedger.h"
 #include "link/TcpLink.h"
+#include "server/devices/DeviceModel.h"
+#include "server/directory/ServerConfig.h"
 #include "ui/ClientWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/WidgetScreen.h"

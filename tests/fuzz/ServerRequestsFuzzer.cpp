@@ -1,12 +1,12 @@
 // korvel-server without sockets: the received stream reassembled into requests, each parsed and handled
 // as a session does (a login, then the requests of the user it names) against the demo directory and a
 // clock that the input moves on. A fresh directory for every input, so that a finding replays alone.
-#include "Clock.h"
-#include "Directory.h"
-#include "Request.h"
-#include "RequestAssembler.h"
-#include "RequestHandler.h"
-#include "ServerConfig.h"
+#include "server/RequestHandler.h"
+#include "server/core/Clock.h"
+#include "server/directory/Directory.h"
+#include "server/directory/ServerConfig.h"
+#include "server/net/Request.h"
+#include "server/net/RequestAssembler.h"
 
 #include <QDateTime>
 #include <cstdlib>

@@ -1,15 +1,15 @@
 // The real client, offscreen, against korvel-server whose analyzer 310009 is a pymodbus field device
 // on Modbus TCP or on Modbus RTU behind a pseudo-terminal.
 
-#include "Clock.h"
-#include "KorvelServer.h"
 #include "ModbusSimulator.h"
 #include "ScenarioEnvironment.h"
-#include "ServerConfig.h"
-#include "ServerLog.h"
 #include "app/Client.h"
 #include "core/Ticker.h"
 #include "link/TcpLink.h"
+#include "server/KorvelServer.h"
+#include "server/core/Clock.h"
+#include "server/core/ServerLog.h"
+#include "server/directory/ServerConfig.h"
 #include "ui/ClientWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/widgets/GroupBar.h"

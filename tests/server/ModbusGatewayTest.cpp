@@ -1,13 +1,13 @@
 // korvel-server as a gateway to field devices, against the pymodbus simulator of modbus_simulator.py:
 // the server runs on a thread of its own, the clients are plain sockets, so waiting measures the server.
 
-#include "DeviceModel.h"
-#include "FieldGateway.h"
 #include "ModbusSimulator.h"
 #include "RawClient.h"
-#include "ReplyBuilder.h"
 #include "ServerFixture.h"
 #include "SharedLog.h"
+#include "server/devices/DeviceModel.h"
+#include "server/devices/ReplyBuilder.h"
+#include "server/field/FieldGateway.h"
 
 #include "link/Cp1254.h"
 #include "link/MessageFramer.h"

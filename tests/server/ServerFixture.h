@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Clock.h"
-#include "KorvelServer.h"
-#include "ServerConfig.h"
-#include "ServerLog.h"
 #include "TestClient.h"
+#include "server/KorvelServer.h"
+#include "server/core/Clock.h"
+#include "server/core/ServerLog.h"
+#include "server/directory/ServerConfig.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>

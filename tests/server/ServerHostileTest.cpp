@@ -3,15 +3,15 @@
 // password guessing beside the real user, request storms, half-closes, noise before login and the log
 // it makes, thousands of connections reaching the login deadline together, control bytes for the log,
 // clients that never read, and requests that reach past the user's rights.
-#include "Clock.h"
 #include "HostPauses.h"
-#include "KorvelServer.h"
-#include "PasswordHash.h"
 #include "RawClient.h"
-#include "ServerConfig.h"
 #include "ServerFixture.h"
-#include "ServerLog.h"
 #include "SharedLog.h"
+#include "server/KorvelServer.h"
+#include "server/auth/PasswordHash.h"
+#include "server/core/Clock.h"
+#include "server/core/ServerLog.h"
+#include "server/directory/ServerConfig.h"
 
 #include <QElapsedTimer>
 #include <QFile>

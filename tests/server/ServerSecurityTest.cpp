@@ -1,8 +1,8 @@
 // Passwords kept as Argon2id hashes, and the audit log of every command.
-#include "AuditLog.h"
-#include "Directory.h"
-#include "PasswordHash.h"
 #include "ServerFixture.h"
+#include "server/auth/AuditLog.h"
+#include "server/auth/PasswordHash.h"
+#include "server/directory/Directory.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,15 +1,15 @@
 // The server's port in TLS: the handshake, what is refused, and the limits inside the encrypted stream.
-#include "KorvelServer.h"
 #include "RawClient.h"
-#include "ServerConfig.h"
 #include "ServerFixture.h"
-#include "ServerLog.h"
 #include "SharedLog.h"
 #include "link/Cp1254.h"
 #include "link/MessageFramer.h"
+#include "server/KorvelServer.h"
+#include "server/core/ServerLog.h"
+#include "server/directory/ServerConfig.h"
 
-#include "Clock.h"
 #include "HostPauses.h"
+#include "server/core/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -400,8 +400,7 @@ TEST_F(ServerTls, EverySessionTheServerEndsEndsWithCloseNotify)
     }
 }
 
-// After the handshake a TLS 1.3 session's records are no longer OpenSSL's on the server's side: each
-// suite, records split and joined every way, and key updates both ways keep the session whole.
+// Each suite, records split and joined every way, and key updates both ways keep a TLS 1.3 session whole.
 TEST_F(ServerTls, Tls13SessionsKeepTheirRecordsAcrossEverySuiteSplitAndKeyUpdate)
 {
     options.maxRequestsPerSecond = 0;
@@ -445,27 +444,32 @@ TEST_F(ServerTls, Tls13SessionsKeepTheirRecordsAcrossEverySuiteSplitAndKeyUpdate
     }
 }
 
-// A record that is not the client's, or not a record at all, ends that session alone.
+// A record that is not the client's, or not a record at all, ends that session alone, with OpenSSL's
+// reason in the log.
 TEST_F(ServerTls, AForgedOrMalformedRecordEndsItsSessionWithTheReason)
 {
-    const QByteArray forged[] = {
-        QByteArray("\x17\x03\x03\x00\x20", 5) + QByteArray(32, '\x5a'),
-        QByteArray("\x14\x03\x03\x00\x01\x01", 6),
-        QByteArray("\x17\x03\x03\xff\xff", 5) + QByteArray(100, 'x'),
-        QByteArray("\x17\x03\x03\x00\x03xyz", 8),
+    const std::pair<QByteArray, const char *> forged[] = {
+        {QByteArray("\x17\x03\x03\x00\x20", 5) + QByteArray(32, '\x5a'),
+         "decryption failed or bad record mac"},
+        {QByteArray("\x14\x03\x03\x00\x01\x01", 6), "bad record type"},
+        {QByteArray("\x17\x03\x03\xff\xff", 5) + QByteArray(100, 'x'), "packet length too long"},
+        {QByteArray("\x17\x03\x03\x00\x03xyz", 8), "decryption failed or bad record mac"},
     };
-    for (const QByteArray &record : forged) {
+    for (const auto &[record, reason] : forged) {
         TlsClient client(server->port());
         ASSERT_TRUE(client.ready());
         ASSERT_TRUE(client.login());
+        const qsizetype before = logLines().size();
         ASSERT_EQ(::write(client.fd(), record.constData(), size_t(record.size())), record.size());
         EXPECT_TRUE(client.closed()) << record.left(5).toHex().constData();
+        QElapsedTimer timer;
+        timer.start();
+        while (logLines().size() == before && timer.elapsed() < 2000)
+            usleep(5'000);
+        EXPECT_TRUE(
+            logLines().mid(before).join(u'\n').contains(QStringLiteral("TLS: %1").arg(QLatin1String(reason))))
+            << record.left(5).toHex().constData() << ": " << qPrintable(logLines().mid(before).join(u'\n'));
     }
-    const QStringList lines = logLines();
-    EXPECT_FALSE(lines.filter(u"a record failed its integrity check").isEmpty());
-    EXPECT_FALSE(lines.filter(u"unexpected record type 20").isEmpty());
-    EXPECT_FALSE(lines.filter(u"record of 65535 bytes").isEmpty());
-    EXPECT_FALSE(lines.filter(u"record of 3 bytes").isEmpty());
     expectServed();
 }
 
@@ -580,48 +584,114 @@ private:
     std::vector<std::pair<SSL *, int>> m_sessions;
 };
 
+// korvel-server as a process of its own, as in production, so that its resident size is its own: one
+// user, one device, no paced notices, the limits given, in TLS or plain TCP.
+class ServerProcess
+{
+public:
+    ServerProcess(const QString &limits, bool tls)
+    {
+        const QString configPath = m_dir.filePath(QStringLiteral("korvel.json"));
+        QFile config(configPath);
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        const QString tlsPart = tls ? QStringLiteral(R"("tls": {"cert": "%1", "key": "%2"},)")
+                                          .arg(certFile("server.pem"), certFile("server.key"))
+                                    : QString();
+        config.write(QStringLiteral(R"({%1 "limits": %2,
+            "pace": {"values": 0, "inputs": 0, "messages": 0},
+            "groups": [{"name": "G", "devices": [{"type": "VNA310", "name": "A", "serial": "7"}]}],
+            "users": [{"name": "demo", "password": "%3", "haklar": [3, 1], "tblhaklar": [1, 3, 7, 3, 255, 7],
+                       "devices": "*"}]})")
+                         .arg(tlsPart, limits, QLatin1String(password))
+                         .toUtf8());
+        config.close();
+        m_port = freeLoopbackPort();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(KORVEL_SERVER_BIN), {QStringLiteral("--port"), QString::number(m_port),
+                                                            QStringLiteral("--config"), configPath});
+        if (!m_process.waitForStarted())
+            return;
+        QElapsedTimer wait;
+        wait.start();
+        while (!RawClient(m_port).connected() && wait.elapsed() < 10'000)
+            QThread::msleep(20);
+    }
+    ~ServerProcess()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    quint16 port() const { return m_port; }
+    bool running() const { return m_port != 0 && m_process.state() == QProcess::Running; }
+    long residentKib() const { return test::residentKib(m_process.processId()); }
+
+private:
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    QProcess m_process;
+};
+
+bool enoughDescriptors(int count)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur >= rlim_t(count + 200);
+}
+
 } // namespace
 
+// Five thousand idle plain TCP sessions, logged in, cost the server little more than their sockets.
+TEST(ServerIdleMemory, IdlePlainSessionsTakeAtMost1Point2KiBEach)
+{
+    ensureServerTestApplication();
+    constexpr int count = 5'000;
+    if (!enoughDescriptors(count))
+        GTEST_SKIP() << "needs " << count + 200 << " descriptors";
+    ServerProcess server(QStringLiteral(R"({"connections": 6000, "connectionsPerAddress": 6000})"), false);
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<RawClient>> clients;
+    long before = 0;
+    // The first logins warm the allocator and the server's tables up.
+    for (int i = 0; i < 50 + count; ++i) {
+        if (i == 50) {
+            QThread::msleep(100);
+            clients.reserve(size_t(count + 50));
+        }
+        const QByteArray source = "127.0.7." + QByteArray::number(i % 200 + 1);
+        clients.push_back(std::make_unique<RawClient>(server.port(), 0, source.constData()));
+        ASSERT_TRUE(clients.back()->login("demo", password)) << i;
+        if (i == 49) {
+            QThread::msleep(200);
+            before = server.residentKib();
+        }
+    }
+    QThread::msleep(300);
+    const long idle = server.residentKib();
+    std::printf("%d idle plain sessions: server resident +%ld KiB (%.2f KiB each)\n", count, idle - before,
+                double(idle - before) / count);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LE(double(idle - before) / count, 1.2) << "KiB per idle plain session";
+#endif
+}
+
 // Ten thousand idle TLS clients cost the server little memory, and when they reach the idle limit
-// together the others are still served: no whole-heap trim stalls the loop after the mass close. The
-// server runs as its own process, as in production, so that its resident size is its own.
+// together the others are still served: no whole-heap trim stalls the loop after the mass close.
 TEST(ServerTlsLoad, TenThousandIdleSessionsCostLittleAndTheirMassExpiryStallsNoOne)
 {
     ensureServerTestApplication();
     constexpr int count = 10'000;
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < rlim_t(count + 200))
-        GTEST_SKIP() << "needs " << count + 200 << " descriptors, has " << limit.rlim_cur;
-    QTemporaryDir dir;
-    const QString configPath = dir.filePath(QStringLiteral("korvel.json"));
-    QFile config(configPath);
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(R"({"tls": {"cert": "%1", "key": "%2"},
-        "limits": {"connections": 12000, "connectionsPerAddress": 12000, "loginSeconds": 120, "idleSeconds": 5},
-        "pace": {"values": 0, "inputs": 0, "messages": 0},
-        "groups": [{"name": "G", "devices": [{"type": "VNA310", "name": "A", "serial": "7"}]}],
-        "users": [{"name": "demo", "password": "%3", "haklar": [3, 1], "tblhaklar": [1, 3, 7, 3, 255, 7],
-                   "devices": "*"}]})")
-                     .arg(certFile("server.pem"), certFile("server.key"), QLatin1String(password))
-                     .toUtf8());
-    config.close();
-    const quint16 port = freeLoopbackPort();
-    ASSERT_NE(port, 0);
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(KORVEL_SERVER_BIN),
-                 {QStringLiteral("--port"), QString::number(port), QStringLiteral("--config"), configPath});
-    ASSERT_TRUE(server.waitForStarted());
-    std::unique_ptr<TlsClient> bystander;
-    QElapsedTimer wait;
-    wait.start();
-    while (!(bystander && bystander->ready()) && wait.elapsed() < 10'000) {
-        QThread::msleep(20);
-        bystander = std::make_unique<TlsClient>(port);
-    }
-    ASSERT_TRUE(bystander && bystander->login());
-    const long before = residentKib(server.processId());
+    if (!enoughDescriptors(count))
+        GTEST_SKIP() << "needs " << count + 200 << " descriptors";
+    ServerProcess server(
+        QStringLiteral(
+            R"({"connections": 12000, "connectionsPerAddress": 12000, "loginSeconds": 120, "idleSeconds": 5})"),
+        true);
+    ASSERT_TRUE(server.running());
+    const quint16 port = server.port();
+    const auto bystander = std::make_unique<TlsClient>(port);
+    ASSERT_TRUE(bystander->ready() && bystander->login());
+    const long before = server.residentKib();
 
     // Handshakes now, logins later in one round, so that every session goes idle at about the same time.
     TlsCrowd crowd(port);
@@ -651,7 +721,7 @@ TEST(ServerTlsLoad, TenThousandIdleSessionsCostLittleAndTheirMassExpiryStallsNoO
     ASSERT_EQ(loggedIn, count);
     const qint64 loggedInMs = timer.elapsed();
     QThread::msleep(200);
-    const long idle = residentKib(server.processId());
+    const long idle = server.residentKib();
 
     // The bystander pings 40 times a second until every session has reached the idle limit and gone.
     // A ping that a pause of the whole machine delayed is left out.
@@ -668,22 +738,18 @@ TEST(ServerTlsLoad, TenThousandIdleSessionsCostLittleAndTheirMassExpiryStallsNoO
     ASSERT_GT(pings.size(), spans.size() / 2);
     std::sort(pings.begin(), pings.end());
     const double p99 = pings[size_t(double(pings.size() - 1) * 0.99)];
-    const long after = residentKib(server.processId());
+    const long after = server.residentKib();
     std::printf("%d idle TLS sessions: %lld ms of handshakes, logged in at %lld ms; server resident %ld KiB "
                 "before, +%ld KiB idle (%.2f KiB each), +%ld KiB after their expiry; bystander p99 %.2f ms, "
                 "max %.2f ms over %zu pings (%zu more that pauses of the machine delayed)\n",
                 count, qlonglong(handshakesMs), qlonglong(loggedInMs), before, idle - before,
                 double(idle - before) / count, after - before, p99, pings.back(), pings.size(),
                 spans.size() - pings.size());
-    server.terminate();
-    server.waitForFinished(5000);
-    // Holding OpenSSL's object and its record buffers, idle sessions cost over 30 KiB each; with
-    // their records protected by the server itself, about what a plain TCP session costs.
-    // AddressSanitizer's allocator keeps freed memory in quarantine: the resident size says nothing
-    // about the sessions there.
+    // An idle session keeps OpenSSL's object of the connection and gives its record buffers back
+    // (over 30 KiB each if it held them). AddressSanitizer's allocator keeps freed memory in
+    // quarantine: the resident size says nothing about the sessions there.
 #ifndef __SANITIZE_ADDRESS__
-    EXPECT_LT(double(idle - before) / count, 4.0) << "KiB per idle TLS session";
-    EXPECT_LT(idle - before, 50 * 1024) << "KiB for all of them";
+    EXPECT_LE(double(idle - before) / count, 16.0) << "KiB per idle TLS session";
 #endif
     // The goal is 10 ms on an idle machine; the bound leaves room for a loaded test machine (and the
     // sanitizers' cost), not for the hundreds of milliseconds a trim of the whole heap took.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerLog.h"
+#include "server/core/ServerLog.h"
 
 #include <QStringList>
 
